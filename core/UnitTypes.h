@@ -1,0 +1,40 @@
+#pragma once
+// Small shared code sets of the per-unit state.
+#include <cstdint>
+
+constexpr int MaxUnits = 10;   // units 0..9
+constexpr int UnitSlots = 11;  // per-unit arrays have one spare slot (10), never used
+
+// Awaited-reply code of a unit (PendCmd).
+enum TPendCmd : uint8_t {
+    pcDnldCfg = 0x03,
+    pcDnldCode = 0x05,
+    pcDnldData = 0x07,
+    pcBlankChk = 0x10,
+    pcErase = 0x15,
+    pcPrgCode = 0x19,
+    pcPrgData = 0x1A,
+    pcWtOpb = 0x1F,
+    pcVfyCode = 0x20,
+    pcVfyData = 0x23,
+    pcRdCode = 0x30,
+    pcRdData = 0x32,
+    pcRdOpb = 0x39,
+    pcRdChipId = 0x3B,
+    pcRdSpecAdr = 0x5A,
+    pcFmWrUpgrade = 0xA0,
+    pcInit = 0xF0,
+    pcNone = 0xFF,
+};
+
+// Sizes of the static buffers.
+constexpr uint32_t FlashBufSize = 0x200000;  // 2 MiB code image
+constexpr uint32_t EepBufSize = 0x10000;     // 64 KiB data-flash image
+constexpr uint32_t CfgBufSize = 0x1000;      // 4 KiB option-byte image
+constexpr uint32_t CmdBufSize = 8192;        // request being built / decoded reply
+constexpr uint32_t TxBufSize = 8448;         // >= 8347, the longest request with every byte escaped
+// The largest legal reply fully escaped plus one more received chunk of up to 2048 bytes.
+constexpr uint32_t RxBufSize = 16384;
+constexpr uint32_t RxFrameBufSize = 16384;
+constexpr uint32_t FmWrBufSize = 0x10000;    // 64 KiB firmware image
+constexpr uint32_t PrjCfgBufSize = 0x1000;

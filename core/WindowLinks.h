@@ -1,0 +1,58 @@
+#pragma once
+// What the lower layers see of the windows and of the port components: small interfaces that the
+// main window, its gauges, its information memo and the serial-port components implement. core
+// never sees a widget or a thread.
+#include <cstdint>
+#include <string>
+
+// One unit's serial-port component, as the shared per-unit array `CommArr` refers to it.
+class ICommPort {
+public:
+    virtual ~ICommPort() = default;
+    // The port handle; 0 while the port is closed.
+    virtual uintptr_t Handle() const = 0;
+    virtual std::string GetCommName() const = 0;
+    virtual void SetCommName(const std::string& name) = 0;
+    // Opens the port; a port that cannot be opened leaves Handle() 0 (it may throw ECommsError).
+    virtual void StartComm() = 0;
+    virtual void CloseComm() = 0;
+    // Queues a copy of the bytes for the writer; false when the port is closed.
+    virtual bool WriteCommData(const uint8_t* buffer, uint16_t length) = 0;
+};
+
+enum class TGaugeColor : uint8_t { gcBlue, gcRed };
+
+// One unit's progress gauge.
+class IGauge {
+public:
+    virtual ~IGauge() = default;
+    virtual void SetMaxValue(int32_t max) = 0;
+    virtual int32_t MaxValue() const = 0;
+    // The shown position never exceeds the maximum.
+    virtual void SetProgress(int32_t pos) = 0;
+    virtual int32_t Progress() const = 0;
+    virtual void SetForeColor(TGaugeColor color) = 0;
+    virtual TGaugeColor ForeColor() const = 0;
+};
+
+// The main window's information memo.
+class ILogMemo {
+public:
+    virtual ~ILogMemo() = default;
+    virtual void AddLine(const std::string& line) = 0;
+    virtual int LineCount() const = 0;
+    virtual std::string Line(int index) const = 0;
+    virtual void Clear() = 0;
+};
+
+// The main window as the lower layers reach it. Methods are added here as the layers need them;
+// tests implement it with recorders.
+class IMainWindowLink {
+public:
+    virtual ~IMainWindowLink() = default;
+    // Appends "> time text" to the information log.
+    virtual void AddInfoMsg(const std::string& text) = 0;
+    // The components numbered n + 1 (SPComm1..SPComm10, Gauge1..Gauge10) for unit n (0..9).
+    virtual ICommPort* CommComponent(int unit) = 0;
+    virtual IGauge* GaugeComponent(int unit) = 0;
+};
