@@ -13,11 +13,14 @@ public:
     virtual uintptr_t Handle() const = 0;
     virtual std::string GetCommName() const = 0;
     virtual void SetCommName(const std::string& name) = 0;
-    // Opens the port; a port that cannot be opened leaves Handle() 0 (it may throw ECommsError).
-    virtual void StartComm() = 0;
+    // Opens the port named by CommName; a port that cannot be opened leaves Handle() 0 without an
+    // exception (misuse raises ECommsError).
+    virtual void OpenComm() = 0;
+    // Does nothing while the port is closed.
     virtual void CloseComm() = 0;
-    // Queues a copy of the bytes for the writer; false when the port is closed.
-    virtual bool WriteCommData(const uint8_t* buffer, uint16_t length) = 0;
+    // Queues a copy of the bytes for the writer and returns at once; false when nothing was queued
+    // (port closed, length 0).
+    virtual bool SendCommData(const uint8_t* buffer, uint16_t length) = 0;
 };
 
 enum class TGaugeColor : uint8_t { gcBlue, gcRed };

@@ -8,9 +8,9 @@ struct TStubPort : ICommPort {
     uintptr_t Handle() const override { return 0; }
     std::string GetCommName() const override { return "COM2"; }
     void SetCommName(const std::string&) override {}
-    void StartComm() override {}
+    void OpenComm() override {}
     void CloseComm() override {}
-    bool WriteCommData(const uint8_t*, uint16_t) override { return false; }
+    bool SendCommData(const uint8_t*, uint16_t) override { return false; }
 };
 struct TStubGauge : IGauge {
     void SetMaxValue(int32_t) override {}
