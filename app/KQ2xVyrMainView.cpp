@@ -113,18 +113,18 @@ void TQuorinVyrPrg::CreateChipSettings(QWidget* sheet) {
     ChkBoxErsDF = CheckBox(GroupBoxChip, 180, 104, 160, false, "擦除Data Flash区");
     ChkBoxPrgDF->SetVisible(false);
     ChkBoxErsDF->SetVisible(false);
-    RadioGpVolt = RadioGroup(GroupBoxChip, 8, 128, 160, 56, {"3.3V", "5.0V"}, 1);
-    RadioGroupSPDF = RadioGroup(GroupBoxChip, 180, 128, 160, 56, {"Slow SWCLK", "Fast SWCLK"}, 0);
+    RadioGpVolt = RadioGroup(GroupBoxChip, 8, 124, 160, 62, {"3.3V", "5.0V"}, 1);
+    RadioGroupSPDF = RadioGroup(GroupBoxChip, 180, 124, 160, 62, {"Slow SWCLK", "Fast SWCLK"}, 0);
 
     GroupBoxCom = Placed(new TGroupBox(sheet), 4, 194, 348, 54);
     LabelSDEV = new TLabel(GroupBoxCom, 8, 24);
-    ComboBoxCOM = Placed(new TComboBox(GroupBoxCom, true), 96, 19, 122, 24);
-    BitBtnFindDev = Placed(new TBitBtn(GroupBoxCom), 224, 17, 118, 28);
+    ComboBoxCOM = Placed(new TComboBox(GroupBoxCom, true), 100, 19, 96, 24);
+    BitBtnFindDev = Placed(new TBitBtn(GroupBoxCom), 200, 17, 142, 28);
 }
 
 void TQuorinVyrPrg::CreateJobSettings(QWidget* sheet) {
-    GroupBoxCfg = Placed(new TGroupBox(sheet), 4, 250, 348, 244);
-    PageControlSet = Placed(new TPageControl(GroupBoxCfg), 6, 18, 336, 220);
+    GroupBoxCfg = Placed(new TGroupBox(sheet), 4, 250, 348, 246);
+    PageControlSet = Placed(new TPageControl(GroupBoxCfg), 6, 18, 336, 224);
     TabSheetSN = PageControlSet->AddSheet({});
     TabSheet2 = PageControlSet->AddSheet({});
     TabSheetSG = PageControlSet->AddSheet({});
@@ -154,15 +154,15 @@ void TQuorinVyrPrg::CreateJobSettings(QWidget* sheet) {
     SpinEditOut = SpinEdit(TabSheet2, 180, 116, 300, 2000, 30, 510);
     ChkBoxBlkEr = CheckBox(TabSheet2, 8, 146, 220, false);
 
-    CheckBoxRun = CheckBox(TabSheetSG, 8, 6, 190, false);
-    ChkBoxVDD = CheckBox(TabSheetSG, 8, 30, 190, true);
-    ChkBoxRunSHT = CheckBox(TabSheetSG, 8, 54, 100, false, "Run then Shut");
-    SpinEditRTM = SpinEdit(TabSheetSG, 110, 52, 100, 2000, 10, 500);
-    RadioGrpRST = RadioGroup(TabSheetSG, 204, 2, 124, 96, {}, -1);
-    LabelPowUp = new TLabel(TabSheetSG, 8, 108);
-    SpinEditVddTim = SpinEdit(TabSheetSG, 170, 104, 100, 2000, 10, 100);
-    LabelPowDW = new TLabel(TabSheetSG, 8, 136);
-    SpinEditPwDnTim = SpinEdit(TabSheetSG, 170, 132, 10, 1000, 1, 100);
+    CheckBoxRun = CheckBox(TabSheetSG, 8, 4, 310, false);
+    ChkBoxVDD = CheckBox(TabSheetSG, 8, 26, 310, true);
+    ChkBoxRunSHT = CheckBox(TabSheetSG, 8, 48, 130, false, "Run then Shut");
+    SpinEditRTM = SpinEdit(TabSheetSG, 180, 46, 100, 2000, 10, 500);
+    LabelPowUp = new TLabel(TabSheetSG, 8, 78);
+    SpinEditVddTim = SpinEdit(TabSheetSG, 180, 74, 100, 2000, 10, 100);
+    LabelPowDW = new TLabel(TabSheetSG, 8, 104);
+    SpinEditPwDnTim = SpinEdit(TabSheetSG, 180, 100, 10, 1000, 1, 100);
+    RadioGrpRST = Placed(new TRadioGroup(TabSheetSG, {}, 2), 8, 126, 316, 64);
 }
 
 void TQuorinVyrPrg::CreateLogAndGauges(QWidget* sheet) {
