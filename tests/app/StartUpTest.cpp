@@ -75,6 +75,22 @@ TEST_F(MainWindow, StartsInEnglishWithTheChinesePromptAndWholeChipProgramming) {
     EXPECT_EQ(dialogs.Messages[0].Text, "File \"ZQ100VYR.FWR\" not found, Please confirm!");
 }
 
+TEST_F(MainWindow, TheLocaleDecidesTheStartLanguage) {
+    const struct {
+        const char* locale;
+        uint8_t english;
+    } cases[] = {{"zh_CN.UTF-8", 0}, {"zh_TW.UTF-8", 0}, {"en_US.UTF-8", 1}, {"de_DE.UTF-8", 1}};
+    for (const auto& c : cases) {
+        setenv("LC_ALL", c.locale, 1);
+        window = std::make_unique<TQuorinVyrPrg>(std::vector<std::string>{});
+        window->show();
+        EXPECT_EQ(IsEnglish, c.english) << c.locale;
+        EXPECT_EQ(window->English1->Checked(), c.english == 1) << c.locale;
+        window.reset();
+    }
+    setenv("LC_ALL", "C.UTF-8", 1);
+}
+
 TEST_F(MainWindow, AnyArgumentMeansCommandLineModeWithoutAModalNotice) {
     for (const std::vector<std::string>& args : {std::vector<std::string>{"-CP=FM33LC046N", "-LF=/tmp/a.hex"},
                                                  std::vector<std::string>{"nonsense"}}) {
