@@ -1,10 +1,10 @@
 #include "ZQ100VYR.h"
 
-#include <QApplication>
 #include <string>
 #include <vector>
 
 #include "About.h"
+#include "Application.h"
 #include "KQ2xVyrMain.h"
 #include "LanguagSX.h"
 #include "PseudoRandom.h"
@@ -14,7 +14,7 @@ const char* const AppTitle = "ZQ00VYR Flash MCU Programmer";
 
 int ProgramBlock(int argc, char** argv) {
     InitLanguagSX();
-    QApplication app(argc, argv);
+    TApplication app(argc, argv);
     app.setApplicationName(AppTitle);
     // Qt has taken its own options out of argv by now.
     const std::vector<std::string> args(argv + 1, argv + argc);
