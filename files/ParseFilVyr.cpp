@@ -268,9 +268,9 @@ void LoadBinFile(const std::string& fileName, std::span<uint8_t> buf, uint32_t& 
 }
 
 void LoadBinFileSum(const std::string& fileName, std::span<uint8_t> buf, uint32_t& lastIdx, uint32_t& sum) {
-    sum = 0;
     const uint32_t taken = ReadFileHead(fileName, buf, BinLoadMax);
     lastIdx = taken - 1;
+    sum = 0;
     for (uint32_t i = 0; i < taken; ++i)
         sum += buf[i];
 }
