@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <vector>
 
 #include "DefFlags.h"
@@ -45,6 +46,12 @@ void StoreInArea(const TArea& area, uint32_t adr, std::span<const uint8_t> data)
 
 bool IsHexDigit(char c) {
     return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+}
+
+// The byte of the two hexadecimal digits at pos; none when the line ends before or either is no digit.
+std::optional<uint8_t> HexByteAt(std::string_view line, size_t pos) {
+    if (line.size() < pos + 2 || !IsHexDigit(line[pos]) || !IsHexDigit(line[pos + 1])) return std::nullopt;
+    return HexPairToByte(line[pos], line[pos + 1]);
 }
 
 // Decodes the pairs of chars into bytes; false when any char is not a hexadecimal digit.
@@ -139,12 +146,9 @@ bool HexLine(std::string_view line, TParseRun& run, THexBases& bases, std::vecto
         return true;
     }
     // rec: length, address high, address low, type, data..., checksum
-    if (!IsHexDigit(line[1]) || !IsHexDigit(line[2])) {
-        run.Status = psSumErr;
-        return true;
-    }
-    const uint32_t len = HexPairToByte(line[1], line[2]);
-    if (line.size() < 11 + 2 * len || !DecodeHexPairs(line.substr(1, 10 + 2 * len), rec)) {
+    const std::optional<uint8_t> lenField = HexByteAt(line, 1);
+    const uint32_t len = lenField.value_or(0);
+    if (!lenField || line.size() < 11 + 2 * len || !DecodeHexPairs(line.substr(1, 10 + 2 * len), rec)) {
         run.Status = psSumErr;
         return true;
     }
@@ -176,12 +180,9 @@ bool SRecLine(std::string_view line, TParseRun& run, std::vector<uint8_t>& rec) 
     if (t < 1 || t > 3) return true;
     const uint32_t adrLen = t + 1;
     // rec: count, address bytes, data..., checksum; count covers all but itself
-    if (line.size() < 4 || !IsHexDigit(line[2]) || !IsHexDigit(line[3])) {
-        run.Status = psSumErr;
-        return true;
-    }
-    const uint32_t count = HexPairToByte(line[2], line[3]);
-    if (count < adrLen + 1 || line.size() < 4 + 2 * count ||
+    const std::optional<uint8_t> countField = HexByteAt(line, 2);
+    const uint32_t count = countField.value_or(0);
+    if (!countField || count < adrLen + 1 || line.size() < 4 + 2 * count ||
         !DecodeHexPairs(line.substr(2, 2 + 2 * count), rec)) {
         run.Status = psSumErr;
         return true;
