@@ -1,5 +1,5 @@
 #pragma once
-// Shared pieces of the object-file tests: a temp folder, recorders for the memo and the message
+// Shared helpers of the object-file tests: a temp folder, recorders for the memo and the message
 // box, the area bounds of representative chips, and record builders written apart from the writers.
 #include <gtest/gtest.h>
 
