@@ -24,8 +24,7 @@ int main(int argc, char** argv) {
         const std::filesystem::path arg(argv[i]);
         if (std::filesystem::is_directory(arg)) {
             for (const auto& entry : std::filesystem::directory_iterator(arg))
-                if (entry.is_regular_file())
-                    runs += RunFile(entry.path());
+                if (entry.is_regular_file()) runs += RunFile(entry.path());
         } else if (std::filesystem::is_regular_file(arg)) {
             runs += RunFile(arg);
         }

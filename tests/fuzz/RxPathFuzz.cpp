@@ -22,14 +22,15 @@ TNullMemo Memo;
 // A handler that touches every byte it was given, so a length beyond the reply shows up.
 volatile uint32_t Sink;
 void Touch(uint8_t unit, uint16_t len) {
-    if (len > CmdBufSize)
-        std::abort();
+    if (len > CmdBufSize) std::abort();
     uint32_t sum = 0;
     for (uint16_t i = 0; i < len; ++i)
         sum += CmdBuf[unit][i];
     Sink = sum;
 }
-void Reply(uint8_t, uint8_t unit, uint16_t len) { Touch(unit, len); }
+void Reply(uint8_t, uint8_t unit, uint16_t len) {
+    Touch(unit, len);
+}
 
 const TPendCmd Awaited[4] = {pcErase, pcRdCode, pcFmWrUpgrade, pcNone};
 
@@ -45,14 +46,12 @@ void SetUpUnit(uint8_t mode, uint8_t unit) {
     FmWrStartAdr = 0x1000;
     FmWrEndAdr = static_cast<uint16_t>(0x1000 + ((mode >> 4) & 3) * 0x400);
     std::memset(FmWrVersion, 0, sizeof FmWrVersion);
-    if (mode & 0x40)
-        std::strcpy(FmWrVersion, "V1.03");
+    if (mode & 0x40) std::strcpy(FmWrVersion, "V1.03");
 }
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size < 2)
-        return 0;
+    if (size < 2) return 0;
     const uint8_t unit = data[0] >> 7 ? 9 : 0;
     SetUpUnit(data[0], unit);
     const size_t chunk = data[1] ? data[1] * 16u : 2048u;
@@ -60,7 +59,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const size_t n = std::min(chunk, size - at);
         HdlComRxData(data + at, static_cast<uint16_t>(n), unit);
     }
-    if (RxLen[unit] > RxBufSize)
-        std::abort();
+    if (RxLen[unit] > RxBufSize) std::abort();
     return 0;
 }
