@@ -35,6 +35,11 @@ int ParamOr(const TFaultRule& r, int dflt) {
     return r.Param > 0 ? r.Param : dflt;
 }
 
+std::chrono::steady_clock::duration LineTime(long bytes) {
+    return std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+        std::chrono::duration<double>(static_cast<double>(bytes) / LineBytesPerSecond));
+}
+
 TBytes CutPayload(const TBytes& reply, size_t keep) {
     const size_t n = std::min(PayloadSize(reply), keep);
     return MakeReply(reply, TBytes(reply.begin() + HeaderBytes, reply.begin() + HeaderBytes + n));
@@ -82,9 +87,13 @@ void TSimUnit::Loop() {
         FlushOutbox();
         const long n = port_.Read(buf, sizeof buf, 20);
         if (n <= 0) continue;
+        if (cfg_.Paced) inboundDue_ = std::max(inboundDue_, std::chrono::steady_clock::now()) + LineTime(n);
         cutter_.Feed(buf, static_cast<size_t>(n));
-        while (auto f = cutter_.Next())
-            HandleFrame(*f);
+        while (!hungUp_)
+            if (auto f = cutter_.Next())
+                HandleFrame(*f);
+            else
+                break;
     }
 }
 
@@ -111,7 +120,10 @@ void TSimUnit::HandleFrame(const TCutFrame& f) {
             port_.Close();
             return;
         }
-    if (reply) SendReply(std::move(*reply), faults);
+    if (!reply) return;
+    if (cfg_.Paced) std::this_thread::sleep_until(inboundDue_); // a request is in after its last byte
+    if (cfg_.ReplyDelayUs > 0) std::this_thread::sleep_for(std::chrono::microseconds(cfg_.ReplyDelayUs));
+    SendReply(std::move(*reply), faults);
 }
 
 std::optional<TBytes> TSimUnit::Answer(const TSimRequest& r, const TBytes& f) {
