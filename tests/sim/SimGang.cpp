@@ -1,6 +1,7 @@
 #include "SimGang.h"
 
 #include <filesystem>
+#include <fstream>
 #include <stdexcept>
 
 namespace fs = std::filesystem;
@@ -44,6 +45,15 @@ TSimUnit& TSimGang::Replug(int i, const TSimConfig& cfg) {
     slot = std::make_unique<TSimUnit>(cfg);
     Link(static_cast<size_t>(i));
     return *slot;
+}
+
+bool TSimGang::WriteConnectionFile(const std::string& path) const {
+    std::ofstream out(path, std::ios::trunc);
+    out << "; simulated programmer units\n[Connection]\nTOTDEV=" << Count() << "\n";
+    for (int i = 0; i < Count(); ++i)
+        out << "DEV" << i + 1 << "=" << ComName(i) << "\n";
+    out.close();
+    return static_cast<bool>(out);
 }
 
 void TSimGang::RemoveLinks() {

@@ -18,6 +18,8 @@ class TSimGang {
     // Unplugs unit i and plugs in a fresh one made from cfg under the same COM name (the old
     // unit's line hangs up).
     TSimUnit& Replug(int i, const TSimConfig& cfg = {});
+    // Writes a connection configuration file naming the gang's ports in order (LF line ends).
+    bool WriteConnectionFile(const std::string& path) const;
     // Removes the links, then ends the units.
     ~TSimGang();
     TSimGang(const TSimGang&) = delete;

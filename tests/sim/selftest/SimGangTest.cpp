@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "SimGang.h"
 #include "SimLine.h"
@@ -25,6 +27,11 @@ TEST(SimGang, LinksEveryUnitAsAComPortUnderTheRootAndRemovesTheLinksAtTheEnd) {
         const auto id = line.Next();
         ASSERT_TRUE(id);
         EXPECT_EQ(std::string(reinterpret_cast<const char*>(&(*id)[28])), "ZQ100VYR V1.09,");
+        const fs::path ini = root / "ConfigQkt.ini";
+        ASSERT_TRUE(gang.WriteConnectionFile(ini.string()));
+        std::ifstream in(ini);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(text, "; simulated programmer units\n[Connection]\nTOTDEV=2\nDEV1=COM3\nDEV2=COM4\n");
     }
     EXPECT_FALSE(fs::exists(fs::symlink_status(root / "dev" / "COM3")));
     fs::remove_all(root);
