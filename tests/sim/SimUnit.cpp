@@ -40,6 +40,20 @@ std::chrono::steady_clock::duration LineTime(long bytes) {
         std::chrono::duration<double>(static_cast<double>(bytes) / LineBytesPerSecond));
 }
 
+std::string CfgRejectReason(const TSimCfgDownload& d) {
+    std::string why;
+    const auto add = [&](bool bad, const char* what) {
+        if (bad) why += why.empty() ? what : std::string(", ") + what;
+    };
+    add(!d.MagicOk, "magic");
+    add(!d.Chk1Ok, "first copy's frame check");
+    add(!d.Sum1Ok, "first copy's byte sum");
+    add(!d.Chk2Ok, "second copy's frame check");
+    add(!d.Sum2Ok, "second copy's byte sum");
+    add(!d.CopiesEqual, "copies differ");
+    return why;
+}
+
 TBytes CutPayload(const TBytes& reply, size_t keep) {
     const size_t n = std::min(PayloadSize(reply), keep);
     return MakeReply(reply, TBytes(reply.begin() + HeaderBytes, reply.begin() + HeaderBytes + n));
@@ -213,7 +227,8 @@ TBytes TSimUnit::AnswerDownload(const TSimRequest& r, const TBytes& f) {
         dlData_.clear();
         standAlone_ = false;
         if (!cfgDl_->Good()) {
-            violations_.push_back("download start: configuration block rejected");
+            violations_.push_back("download start: configuration block rejected (" +
+                                  CfgRejectReason(*cfgDl_) + ")");
             return MakeResultReply(f, ResPacketErr);
         }
         return MakeResultReply(f, cfg_.OkCode);

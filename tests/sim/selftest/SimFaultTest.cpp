@@ -88,6 +88,11 @@ TEST(SimUnitFaults, MergedReplyArrivesInOneWriteWithTheNextAndInOrder) {
     line.SendRaw(ProbeLine);
     EXPECT_TRUE(IsResult(line.Next(), 0x06));
     EXPECT_TRUE(IsId(line.Next()));
+    unit.InjectFault(TSimReq::BlankChk, TSimFault::Merge);
+    line.Send(BlankCheck());
+    ASSERT_TRUE(TSimUnit::WaitFor([&] { return unit.RequestCount(TSimReq::BlankChk) == 2; }));
+    unit.SendRaw({}); // written by the unit's thread after it handled the request
+    EXPECT_TRUE(IsResult(line.Next(), 0x06));
 }
 
 TEST(SimUnitFaults, FaultForEveryKindAndForeverKeepsHitting) {
