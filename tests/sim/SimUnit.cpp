@@ -13,6 +13,8 @@ constexpr uint8_t ResReadProtected = 0x13, ResNotBlank = 0x15, ResFailed = 0x15,
                   ResUnknownCmd = 0x25;
 constexpr size_t MaxCodeImage = 0x200000, MaxDataImage = 0x10000, MaxFwImage = 0x10000;
 constexpr size_t MaxRead = 4096;
+// A unit's receive buffer: about twice the line form of the largest request with every byte escaped.
+constexpr size_t MaxPending = 16384;
 
 const uint8_t* Payload(const TBytes& f) {
     return f.data() + HeaderBytes;
@@ -108,6 +110,11 @@ void TSimUnit::Loop() {
                 HandleFrame(*f);
             else
                 break;
+        if (cutter_.Pending() > MaxPending) {
+            cutter_.Drop();
+            std::lock_guard<std::mutex> g(m_);
+            violations_.push_back("line: more than 16 KiB without a frame end");
+        }
     }
 }
 

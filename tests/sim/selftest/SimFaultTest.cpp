@@ -166,3 +166,15 @@ TEST(SimUnitFaults, ShortDataReplyIsWellFormedButCarriesFewerBytes) {
     EXPECT_EQ(GetU16(&(*r)[6]), 100);
     EXPECT_TRUE(CheckMatches(*r));
 }
+
+TEST(SimUnitFaults, EndlessFrameIsDroppedAndTheUnitAnswersAgainAfterIt) {
+    TSimUnit unit;
+    TTestLine line(unit.SlavePath());
+    TBytes endless(20000, 0x55);
+    endless[0] = 0xC0;
+    line.SendRaw(endless);
+    ASSERT_TRUE(TSimUnit::WaitFor([&] { return !unit.Violations().empty(); }));
+    EXPECT_EQ(unit.Violations()[0], "line: more than 16 KiB without a frame end");
+    line.SendRaw(ProbeLine);
+    EXPECT_TRUE(IsId(line.Next()));
+}
