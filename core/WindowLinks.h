@@ -58,4 +58,6 @@ public:
     // The components numbered n + 1 (SPComm1..SPComm10, Gauge1..Gauge10) for unit n (0..9).
     virtual ICommPort* CommComponent(int unit) = 0;
     virtual IGauge* GaugeComponent(int unit) = 0;
+    // Shows the text in the device panel (InfoPanel).
+    virtual void SetInfoPanelText(const std::string& text) = 0;
 };
