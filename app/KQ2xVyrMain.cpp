@@ -97,6 +97,10 @@ IGauge* TQuorinVyrPrg::GaugeComponent(int unit) {
     return GaugeOf(unit);
 }
 
+void TQuorinVyrPrg::SetInfoPanelText(const std::string& text) {
+    InfoPanel->SetCaption(text);
+}
+
 void TQuorinVyrPrg::AddInfoMsg(const std::string& text) {
     InfoMemo->AddLine("> " + platform::TimeOfDayText() + " " + text);
 }

@@ -38,6 +38,7 @@ class TQuorinVyrPrg : public TForm, public IMainWindowLink {
     void AddInfoMsg(const std::string& text) override;
     ICommPort* CommComponent(int unit) override;
     IGauge* GaugeComponent(int unit) override;
+    void SetInfoPanelText(const std::string& text) override;
 
     void FormShow();
     void InitMainView();

@@ -82,6 +82,12 @@ TEST_F(MainWindow, InfoLinesCarryTheTimeOfDayAndTheTextAsGiven) {
               (std::vector<std::string>{"> 23:59:01 Searching Devices............", "> 23:59:01 "}));
 }
 
+TEST_F(MainWindow, LowerLayersReachTheDevicePanel) {
+    TQuorinVyrPrg& w = Start();
+    MainWnd->SetInfoPanelText("Searching Devices............");
+    EXPECT_EQ(w.InfoPanel->Caption(), "Searching Devices............");
+}
+
 TEST_F(MainWindow, GaugeLayoutShowsAnEvenNumberOfGaugesAboveTheBottomOne) {
     TQuorinVyrPrg& w = Start();
     const struct {
