@@ -7,7 +7,7 @@
 
 // One unit's serial-port component, as the shared per-unit array `CommArr` refers to it.
 class ICommPort {
-public:
+  public:
     virtual ~ICommPort() = default;
     // The port handle; 0 while the port is closed.
     virtual uintptr_t Handle() const = 0;
@@ -27,7 +27,7 @@ enum class TGaugeColor : uint8_t { gcBlue, gcRed };
 
 // One unit's progress gauge.
 class IGauge {
-public:
+  public:
     virtual ~IGauge() = default;
     virtual void SetMaxValue(int32_t max) = 0;
     virtual int32_t MaxValue() const = 0;
@@ -40,7 +40,7 @@ public:
 
 // The main window's information memo.
 class ILogMemo {
-public:
+  public:
     virtual ~ILogMemo() = default;
     virtual void AddLine(const std::string& line) = 0;
     virtual int LineCount() const = 0;
@@ -48,14 +48,28 @@ public:
     virtual void Clear() = 0;
 };
 
+// Answer of a modal error box with the buttons Yes and Abort.
+enum class TMsgAnswer : uint8_t { maYes, maAbort };
+
 // The main window as the lower layers reach it. Methods are added here as the layers need them;
 // tests implement it with recorders.
 class IMainWindowLink {
-public:
+  public:
     virtual ~IMainWindowLink() = default;
     // Appends "> time text" to the information log.
     virtual void AddInfoMsg(const std::string& text) = 0;
     // The components numbered n + 1 (SPComm1..SPComm10, Gauge1..Gauge10) for unit n (0..9).
     virtual ICommPort* CommComponent(int unit) = 0;
     virtual IGauge* GaugeComponent(int unit) = 0;
+    // Shows a modal error box with Yes and Abort and returns the button chosen. Other units' events
+    // and the timers keep running while it is open.
+    virtual TMsgAnswer ErrorBoxYesAbort(const std::string& text) = 0;
+    // Advances SnStart by SnStep when serial-number insertion and online numbering are both checked.
+    virtual void AdvanceSn() = 0;
+    // After a code-flash read into FlashBuf: logs the checksums read and refills the code view.
+    virtual void ShowRdCodeChk() = 0;
+    // After a data-flash read into EepBuf: recomputes its checksums and refills the data view.
+    virtual void FillEepView() = 0;
+    // Logs the option bytes that the unit's reply in CmdBuf carries (8 bytes from byte 8 on).
+    virtual void LogRdCfgChk(uint8_t unit) = 0;
 };

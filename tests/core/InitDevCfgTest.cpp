@@ -26,6 +26,11 @@ struct TStubWindow : IMainWindowLink {
     void AddInfoMsg(const std::string&) override {}
     ICommPort* CommComponent(int n) override { return &ports[n]; }
     IGauge* GaugeComponent(int n) override { return &gauges[n]; }
+    TMsgAnswer ErrorBoxYesAbort(const std::string&) override { return TMsgAnswer::maAbort; }
+    void AdvanceSn() override {}
+    void ShowRdCodeChk() override {}
+    void FillEepView() override {}
+    void LogRdCfgChk(uint8_t) override {}
 };
 } // namespace
 
