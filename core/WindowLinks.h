@@ -72,4 +72,6 @@ class IMainWindowLink {
     virtual void FillEepView() = 0;
     // Logs the option bytes that the unit's reply in CmdBuf carries (8 bytes from byte 8 on).
     virtual void LogRdCfgChk(uint8_t unit) = 0;
+    // Shows the text in the device panel (InfoPanel).
+    virtual void SetInfoPanelText(const std::string& text) = 0;
 };

@@ -31,6 +31,7 @@ struct TStubWindow : IMainWindowLink {
     void ShowRdCodeChk() override {}
     void FillEepView() override {}
     void LogRdCfgChk(uint8_t) override {}
+    void SetInfoPanelText(const std::string&) override {}
 };
 } // namespace
 
