@@ -1,0 +1,100 @@
+// zqsim-unit: starts simulated programmer units on ptys and links <root>/dev/COMn to them, for
+// trying the program without hardware. Runs until SIGINT or SIGTERM, then removes its links.
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "SimUnit.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct TArgs {
+    std::string Root;
+    int Units = 1;
+    int FirstCom = 3;
+    zqsim::TSimConfig Cfg;
+};
+
+void Usage() {
+    std::fprintf(stderr, "usage: zqsim-unit --root DIR [--units N] [--first-com K] [--model NAME]\n"
+                         "                  [--version VX.YY] [--cycles N] [--paced] [--protected]\n");
+}
+
+bool ParseArgs(int argc, char** argv, TArgs& a) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string k = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (k == "--paced")
+            a.Cfg.Paced = true;
+        else if (k == "--protected")
+            a.Cfg.ReadProtected = true;
+        else if (!hasValue)
+            return false;
+        else if (k == "--root")
+            a.Root = argv[++i];
+        else if (k == "--units")
+            a.Units = std::atoi(argv[++i]);
+        else if (k == "--first-com")
+            a.FirstCom = std::atoi(argv[++i]);
+        else if (k == "--model")
+            a.Cfg.Model = argv[++i];
+        else if (k == "--version")
+            a.Cfg.Version = argv[++i];
+        else if (k == "--cycles")
+            a.Cfg.AutoCycles = std::atoi(argv[++i]);
+        else
+            return false;
+    }
+    return !a.Root.empty() && a.Units >= 1 && a.Units <= 10 && a.FirstCom >= 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    TArgs a;
+    if (!ParseArgs(argc, argv, a)) {
+        Usage();
+        return 2;
+    }
+    // Blocked before any unit thread starts, so that only sigwait below takes them.
+    sigset_t sigs;
+    sigemptyset(&sigs);
+    sigaddset(&sigs, SIGINT);
+    sigaddset(&sigs, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &sigs, nullptr);
+
+    const fs::path dev = fs::path(a.Root) / "dev";
+    std::error_code ec;
+    fs::create_directories(dev, ec);
+    std::vector<std::unique_ptr<zqsim::TSimUnit>> units;
+    std::vector<fs::path> links;
+    for (int i = 0; i < a.Units; ++i) {
+        units.push_back(std::make_unique<zqsim::TSimUnit>(a.Cfg));
+        const fs::path link = dev / ("COM" + std::to_string(a.FirstCom + i));
+        fs::remove(link, ec);
+        fs::create_symlink(units.back()->SlavePath(), link, ec);
+        if (ec) {
+            std::fprintf(stderr, "zqsim-unit: cannot link %s: %s\n", link.c_str(), ec.message().c_str());
+            return 1;
+        }
+        links.push_back(link);
+        std::printf("%s -> %s (%s)\n", link.c_str(), units.back()->SlavePath().c_str(),
+                    units.back()->DeviceText().c_str());
+    }
+    std::printf("ready\n");
+    std::fflush(stdout);
+
+    int sig = 0;
+    sigwait(&sigs, &sig);
+    for (const auto& l : links)
+        fs::remove(l, ec);
+    units.clear();
+    return 0;
+}
