@@ -26,6 +26,11 @@ struct TStubWindow : IMainWindowLink {
     void AddInfoMsg(const std::string&) override {}
     ICommPort* CommComponent(int n) override { return &ports[n]; }
     IGauge* GaugeComponent(int n) override { return &gauges[n]; }
+    void ClearPortBoxItems() override {}
+    void AddPortBoxItem(const std::string&) override {}
+    int PortBoxItemCount() const override { return 0; }
+    std::string PortBoxItem(int) const override { return {}; }
+    void SetPortBoxText(const std::string&) override {}
 };
 } // namespace
 
