@@ -9,14 +9,16 @@
 class ICommPort {
   public:
     virtual ~ICommPort() = default;
-    // The port handle; 0 while the port is closed.
+    // The port handle; 0 while the port is closed (callers test it after OpenComm).
     virtual uintptr_t Handle() const = 0;
     virtual std::string GetCommName() const = 0;
     virtual void SetCommName(const std::string& name) = 0;
-    // Opens the port named by CommName; a port that cannot be opened leaves Handle() 0 without an
-    // exception (misuse raises ECommsError).
+    // Opens the port named by CommName; a port that cannot be opened (absent, held by another, no
+    // COM name) leaves Handle() 0 without an exception. Misuse (empty name, already open) and a
+    // failed thread start raise ECommsError.
     virtual void OpenComm() = 0;
-    // Does nothing while the port is closed.
+    // Does nothing while the port is closed. Blocks already queued are still written (within a
+    // short bound); no event of the closed session is delivered afterwards.
     virtual void CloseComm() = 0;
     // Queues a copy of the bytes for the writer and returns at once; false when nothing was queued
     // (port closed, length 0).
@@ -74,4 +76,11 @@ class IMainWindowLink {
     virtual void LogRdCfgChk(uint8_t unit) = 0;
     // Shows the text in the device panel (InfoPanel).
     virtual void SetInfoPanelText(const std::string& text) = 0;
+    // The port box ComboBoxCOM: its items are the port list (item i for unit i), its edit text
+    // shows one port or a prompt. Setting the text from code runs no change handler.
+    virtual void ClearPortBoxItems() = 0;
+    virtual void AddPortBoxItem(const std::string& item) = 0;
+    virtual int PortBoxItemCount() const = 0;
+    virtual std::string PortBoxItem(int index) const = 0;
+    virtual void SetPortBoxText(const std::string& text) = 0;
 };

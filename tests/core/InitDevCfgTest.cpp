@@ -32,6 +32,11 @@ struct TStubWindow : IMainWindowLink {
     void FillEepView() override {}
     void LogRdCfgChk(uint8_t) override {}
     void SetInfoPanelText(const std::string&) override {}
+    void ClearPortBoxItems() override {}
+    void AddPortBoxItem(const std::string&) override {}
+    int PortBoxItemCount() const override { return 0; }
+    std::string PortBoxItem(int) const override { return {}; }
+    void SetPortBoxText(const std::string&) override {}
 };
 } // namespace
 
