@@ -51,8 +51,6 @@ struct TDefGlobalsData {
     // Serial number that every program block of the unit's current run carries, taken when the
     // run starts
     uint32_t RunSn[UnitSlots];
-    // Length of the decoded reply in the unit's CmdBuf, frame check included
-    uint16_t RxDecLen[UnitSlots];
     // Per-unit frame buffers
     uint8_t CmdBuf[UnitSlots][CmdBufSize];
     uint8_t TxBuf[UnitSlots][TxBufSize];
@@ -148,7 +146,6 @@ ZQ_GLOBAL(BlkTotal);
 ZQ_GLOBAL(OkCnt);
 ZQ_GLOBAL(NgCnt);
 ZQ_GLOBAL(RunSn);
-ZQ_GLOBAL(RxDecLen);
 ZQ_GLOBAL(CmdBuf);
 ZQ_GLOBAL(TxBuf);
 ZQ_GLOBAL(RxFrameBuf);

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "CmdFrames.h"
 #include "DefGlobals.h"
 #include "UnitLog.h"
 
@@ -60,7 +61,8 @@ void ProgressPhase(uint8_t unit, const char* text, uint16_t a, uint16_t b, bool 
 
 } // namespace
 
-void HdlStatusReport(uint8_t unit) {
+void HdlStatusReport(uint8_t unit, uint16_t len) {
+    if (len < ReportLen) return;
     const uint8_t* r = CmdBuf[unit];
     uint8_t sum = 0;
     for (uint8_t i = 0; i < ReportLen; ++i)

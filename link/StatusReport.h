@@ -2,9 +2,6 @@
 // Status reports that a unit sends on its own while it programs chips stand-alone.
 #include <cstdint>
 
-// Tag byte of a status report frame.
-constexpr uint8_t wcStatusReport = 0xFD;
-
 // Phase byte of a status report.
 enum TStatusPhase : uint8_t {
     spInit = 0x10,
@@ -20,7 +17,8 @@ enum TStatusPhase : uint8_t {
     spDoneAlt = 0xF1,
 };
 
-// Turns the 8-byte report in the unit's CmdBuf into a log line, a gauge move and, at the end of a
-// cycle, the unit's OK/NG count. A report whose bytes do not sum to 0 (mod 256) is ignored. Leaves
-// the unit's operation state (busy flag, awaited reply, time-out) alone.
-void HdlStatusReport(uint8_t unit);
+// Turns the 8-byte report in the unit's CmdBuf (len bytes decoded) into a log line, a gauge move
+// and, at the end of a cycle, the unit's OK/NG count. A report shorter than 8 bytes or whose bytes
+// do not sum to 0 (mod 256) is ignored. Leaves the unit's operation state (busy flag, awaited
+// reply, time-out) alone.
+void HdlStatusReport(uint8_t unit, uint16_t len);

@@ -3,7 +3,7 @@
 #include <iterator>
 
 #include "AddressDump.h"
-#include "LinkFixture.h"
+#include "LinkTestKit.h"
 
 namespace {
 

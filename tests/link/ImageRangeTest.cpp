@@ -1,5 +1,5 @@
 #include "ImageRange.h"
-#include "LinkFixture.h"
+#include "LinkTestKit.h"
 
 namespace {
 

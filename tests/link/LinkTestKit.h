@@ -3,7 +3,11 @@
 // fixture that binds them to units 0..9 over a fresh shared state.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <deque>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Clock.h"
@@ -30,9 +34,13 @@ struct TRecPort : ICommPort {
 struct TRecGauge : IGauge {
     int32_t max = 100, pos = 0;
     TGaugeColor color = TGaugeColor::gcBlue;
-    void SetMaxValue(int32_t m) override { max = m; }
+    // As the gauge component: the position never shows above the maximum.
+    void SetMaxValue(int32_t m) override {
+        max = m;
+        pos = std::min(pos, max);
+    }
     int32_t MaxValue() const override { return max; }
-    void SetProgress(int32_t p) override { pos = p; }
+    void SetProgress(int32_t p) override { pos = std::min(p, max); }
     int32_t Progress() const override { return pos; }
     void SetForeColor(TGaugeColor c) override { color = c; }
     TGaugeColor ForeColor() const override { return color; }
@@ -54,6 +62,33 @@ struct TRecWindow : IMainWindowLink {
     ICommPort* CommComponent(int n) override { return &ports[n]; }
     IGauge* GaugeComponent(int n) override { return &gauges[n]; }
     void SetInfoPanelText(const std::string& t) override { panel.push_back(t); }
+    void ClearPortBoxItems() override {}
+    void AddPortBoxItem(const std::string&) override {}
+    int PortBoxItemCount() const override { return 0; }
+    std::string PortBoxItem(int) const override { return {}; }
+    void SetPortBoxText(const std::string&) override {}
+    // The Yes/Abort boxes shown, answered in turn from `answers` (Abort when none is left).
+    std::vector<std::string> boxes;
+    std::deque<TMsgAnswer> answers;
+    std::function<void()> whileBoxOpen; // runs inside the next box, as events do in a modal loop
+    TMsgAnswer ErrorBoxYesAbort(const std::string& text) override {
+        boxes.push_back(text);
+        if (auto f = std::exchange(whileBoxOpen, nullptr)) f();
+        if (answers.empty()) return TMsgAnswer::maAbort;
+        const TMsgAnswer a = answers.front();
+        answers.pop_front();
+        return a;
+    }
+    int advanceSn = 0, rdCodeChk = 0, eepView = 0;
+    std::vector<int> rdCfgChk;
+    // As the main window with both serial-number boxes checked.
+    void AdvanceSn() override {
+        ++advanceSn;
+        SnStart += SnStep;
+    }
+    void ShowRdCodeChk() override { ++rdCodeChk; }
+    void FillEepView() override { ++eepView; }
+    void LogRdCfgChk(uint8_t unit) override { rdCfgChk.push_back(unit); }
 };
 
 // The decoded frame of one line form.

@@ -1,5 +1,6 @@
 #include "StatusReport.h"
-#include "LinkFixture.h"
+#include "CmdFrames.h"
+#include "LinkTestKit.h"
 
 namespace {
 
@@ -17,7 +18,7 @@ class StatusReportTest : public LinkTest {
             sum = uint8_t(sum + bytes[i]);
         }
         r[7] = uint8_t(0x100 - sum + checkOff);
-        HdlStatusReport(unit);
+        HdlStatusReport(unit, 8);
     }
 };
 
@@ -46,30 +47,30 @@ TEST_F(StatusReportTest, EachPhaseLogsItsLineAndMovesTheGauge) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "phase 0x" << std::hex << int(c.phase) << " a " << c.a);
-        gauges[1].pos = 50;
-        gauges[1].max = 100;
+        win.gauges[1].pos = 50;
+        win.gauges[1].max = 100;
         memo.lines.clear();
         Report(1, c.phase, c.res, c.a, c.b);
         if (c.line) {
-            ASSERT_EQ(Texts().size(), 1u);
-            EXPECT_EQ(Texts()[0], c.line);
+            ASSERT_EQ(LogTexts().size(), 1u);
+            EXPECT_EQ(LogTexts()[0], c.line);
         } else {
             EXPECT_TRUE(memo.lines.empty());
         }
         if (c.phase != spSnEcho) {
-            EXPECT_EQ(gauges[1].pos, c.pos);
-            EXPECT_EQ(gauges[1].max, c.max);
+            EXPECT_EQ(win.gauges[1].pos, c.pos);
+            EXPECT_EQ(win.gauges[1].max, c.max);
         }
     }
 }
 
 TEST_F(StatusReportTest, CompletionCountsOnlyResultSixAsGoodAndKeepsRunningCounts) {
-    gauges[0].max = 100;
+    win.gauges[0].max = 100;
     Report(0, spDone, 0x06, 0xABCD, 0x0102);
-    EXPECT_EQ(gauges[0].color, TGaugeColor::gcBlue);
-    EXPECT_EQ(gauges[0].pos, 100);
+    EXPECT_EQ(win.gauges[0].color, TGaugeColor::gcBlue);
+    EXPECT_EQ(win.gauges[0].pos, 100);
     Report(0, spDoneAlt, 0x00, 0, 0);
-    EXPECT_EQ(gauges[0].color, TGaugeColor::gcRed);
+    EXPECT_EQ(win.gauges[0].color, TGaugeColor::gcRed);
     Report(0, spDone, 0x47, 0, 0);
     const std::vector<std::string> want = {
         "C1 : Progrmming Completed : Successed!, ChckSum=0xABCD/0x0102.",
@@ -79,7 +80,7 @@ TEST_F(StatusReportTest, CompletionCountsOnlyResultSixAsGoodAndKeepsRunningCount
         "C1 : Progrmming Completed : Failed : Error=0x47!",
         "C1 : OK=1, NG=2.",
     };
-    EXPECT_EQ(Texts(), want);
+    EXPECT_EQ(LogTexts(), want);
     EXPECT_EQ(OkCnt[0], 1u);
     EXPECT_EQ(NgCnt[0], 2u);
 }
@@ -89,7 +90,7 @@ TEST_F(StatusReportTest, AReportWithABadCheckByteIsIgnoredEntirely) {
     Report(0, spBlankChk, 0, 0, 0, 0xFF);
     EXPECT_TRUE(memo.lines.empty());
     EXPECT_EQ(OkCnt[0], 0u);
-    EXPECT_EQ(gauges[0].pos, 0);
+    EXPECT_EQ(win.gauges[0].pos, 0);
 }
 
 TEST_F(StatusReportTest, AReportLeavesTheUnitsOperationStateAlone) {
