@@ -157,8 +157,7 @@ void CmdRdSpecAdr(uint8_t unit) {
 
 void CmdRdChipId(uint8_t unit) {
     PendCmd[unit] = pcRdChipId;
-    if (MainWnd)
-        MainWnd->AddInfoMsg(SelLangStr("Read Chip Information Data......", "读取芯片信息数据......"));
+    LogMsg(SelLangStr("Read Chip Information Data......", "读取芯片信息数据......"));
     StartUnitProgress(StepTicks, FlashPageCnt, gmTimed, unit);
     TxCmdParam(wcChipOp, oaRdChipId, unit);
 }
