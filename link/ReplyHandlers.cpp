@@ -39,6 +39,13 @@ const uint8_t* ReplyData(uint8_t unit) {
     return CmdBuf[unit] + HeaderLen;
 }
 
+// Payload bytes that a decoded reply of len bytes really holds: its payload length field, but
+// never more than the frame carries.
+uint32_t ReplyDataLen(uint8_t unit, uint16_t len) {
+    const uint32_t framed = len > HeaderLen + CheckLen ? len - HeaderLen - CheckLen : 0u;
+    return std::min<uint32_t>(PayloadLenField(unit), framed);
+}
+
 // A step that reads data accepts only a reply that carries at least `need`
 // bytes: a one-byte reply, even a success code, or a short one is a packet
 // error, never stale buffer bytes.
@@ -100,11 +107,6 @@ void AfterVerify(uint8_t unit, bool dataNext) {
 }
 
 } // namespace
-
-uint32_t ReplyDataLen(uint8_t unit, uint16_t len) {
-    const uint32_t framed = len > HeaderLen + CheckLen ? len - HeaderLen - CheckLen : 0u;
-    return std::min<uint32_t>(PayloadLenField(unit), framed);
-}
 
 bool CmpCodeBlk(uint8_t unit) {
     const TBlock data = CopyBlock(unit);

@@ -26,10 +26,6 @@ bool CmpDataBlk(uint8_t unit);
 // Stores the 4 KiB block of a code-flash read reply into FlashBuf at the unit's BlkCnt.
 void StoreRdCodeBlk(uint8_t unit);
 
-// Payload bytes that a decoded reply of len bytes really holds: its payload length field, but
-// never more than the frame carries.
-uint32_t ReplyDataLen(uint8_t unit, uint16_t len);
-
 // Registers every handler above, and the status-report handler, with the reply dispatch. Called
 // once at start-up.
 void RegisterReplyHandlers();

@@ -45,11 +45,12 @@ bool CodeStepFits(uint32_t pages, uint8_t unit) {
     return StepFitsImage(pages, FlashBufOfs, FlashBufSize, unit);
 }
 
-} // namespace
-
+// 256-byte pages of the data-flash image: EepSize rounded up.
 uint16_t DataPageCnt() {
     return static_cast<uint16_t>(EepSize / 256 + (EepSize % 256 ? 1 : 0));
 }
+
+} // namespace
 
 void CmdStartDnld(uint8_t unit) {
     BeginStep(unit, pcDnldCfg, "Start to Download Data to Progrmmer......", "开始下载芯片数据......");

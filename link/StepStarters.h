@@ -31,6 +31,3 @@ void CmdRdChipId(uint8_t unit);
 // programming; an automatic run ends with the serial-number advance.
 void CmdDnldDone(uint8_t unit);
 void CmdPrgDone(uint8_t unit);
-
-// The number of 256-byte pages of the data-flash image (EepSize rounded up).
-uint16_t DataPageCnt();

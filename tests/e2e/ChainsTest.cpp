@@ -235,3 +235,87 @@ TEST_F(ChainsTest, EachReadFillsItsImageOrTheDumpFile) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ChainsTest, SingleStepsEndWhereTheirCommandEnds) {
+    auto& sim = AddUnit();
+    EepPrgEn = 1;
+    EepSize = 0x1A00;
+    struct Step {
+        void (*start)(uint8_t);
+        const char* last;
+        TGaugeColor color;
+    };
+    const Step steps[] = {
+        {CmdBlankChk, "C1 : Chip is Blank!", TGaugeColor::gcBlue},
+        {CmdPrgCode, "C1 : Data Flash Programm Successed!", TGaugeColor::gcBlue},
+        {CmdBlankChk, "C1 : Chip is not blank!", TGaugeColor::gcRed},
+        {CmdVfyCode, "C1 : Data Flash Verify Successed!", TGaugeColor::gcBlue},
+        {CmdWtOpb, "C1 : Write Option Byte Successed!", TGaugeColor::gcBlue},
+        {CmdEraseChip, "C1 : Chip has been erased!", TGaugeColor::gcBlue},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.last);
+        AutoSeq[0] = 0;
+        s.start(0);
+        ASSERT_TRUE(PumpUntilIdle(0));
+        EXPECT_EQ(LastLog(), s.last);
+        EXPECT_EQ(win.gauges[0].color, s.color);
+    }
+    // the program command went on to the data flash but verified nothing
+    EXPECT_EQ(sim.RequestCount(TSimReq::RdCode), 8u);
+    EXPECT_EQ(sim.RequestCount(TSimReq::PrgData), 2u);
+    EXPECT_EQ(sim.ReadChip(TSimArea::Code, 0, 0x100), TBytes(0x100, 0xFF)); // erased at the end
+    EXPECT_EQ(win.advanceSn, 0);
+    ExpectWellFormedRequests();
+}
+
+TEST_F(ChainsTest, TheLogSpeaksChineseWhenTheLanguageSaysSo) {
+    AddUnit();
+    SetLangFlag(0);
+    EepPrgEn = 1;
+    OpbWriteEn = 1;
+    EepSize = 0x1A00;
+    CmdAutoBlankChk(0);
+    ASSERT_TRUE(PumpUntilIdle(0));
+    const std::vector<std::string> want = {
+        "C1 : 开始芯片查空......",
+        "C1 : 芯片为空！",
+        "C1 : 开始Code Flash编程......",
+        "C1 : Code Flash编程操作成功！",
+        "C1 : 开始Data Flash数据编程......",
+        "C1 : Data Flash编程操作成功！",
+        "C1 : 开始Code Flash数据校验......",
+        "C1 : Flash数据校验成功！",
+        "C1 : 开始Data Flash数据校验......",
+        "C1 : Data Flash数据校验成功！",
+        "C1 : 写芯片Option Data......",
+        "C1 : 写Option数据操作成功！",
+        "C1 : 编程操作成功！",
+    };
+    EXPECT_EQ(LogTexts(), want);
+    memo.lines.clear();
+    CmdStartDnld(0);
+    ASSERT_TRUE(PumpUntilIdle(0));
+    EXPECT_EQ(LogTexts(), (std::vector<std::string>{"C1 : 开始下载芯片数据......",
+                                                    "C1 : Code Flash下载完成,开始下载Data Flash数据......",
+                                                    "C1 : 数据下载成功！"}));
+    memo.lines.clear();
+    AutoSeq[0] = 0; // as the single-step commands clear it
+    CmdEraseChip(0);
+    ASSERT_TRUE(PumpUntilIdle(0));
+    CmdRdCode(0);
+    ASSERT_TRUE(PumpUntilIdle(0));
+    CmdRdData(0);
+    ASSERT_TRUE(PumpUntilIdle(0));
+    CmdRdOpb(0);
+    ASSERT_TRUE(PumpUntilIdle(0));
+    EXPECT_EQ(LogTexts(),
+              (std::vector<std::string>{"C1 : 执行芯片擦除......", "C1 : 擦除芯片操作成功！",
+                                        "C1 : 读取芯片Code Flash Data......", "C1 : Code Flash数据读取成功！",
+                                        "C1 : 读取芯片Data Flash Data......", "C1 : 读取Data Flash数据成功！",
+                                        "C1 : 读取芯片Option Data ......"}));
+}
+
+} // namespace
