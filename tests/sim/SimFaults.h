@@ -9,14 +9,15 @@
 namespace zqsim {
 
 enum class TSimFault : uint8_t {
-    BadCheck, // the reply's frame check is wrong
-    Silence,  // no reply at all
-    Result,   // a one-byte reply with the code Param instead of the normal reply
-    Split,    // the reply goes out in pieces of Param bytes (default 16) with a pause between
-    Merge,    // the reply is held back and goes out in one write with the next one
-    Filler,   // Param filler bytes 0xFF (default 5) in front of the reply
-    Short,    // the decoded reply is cut to Param bytes (default 5); its check is not renewed
-    HangUp,   // the unit closes its end of the line instead of replying
+    BadCheck,  // the reply's frame check is wrong
+    Silence,   // no reply at all
+    Result,    // a one-byte reply with the code Param instead of the normal reply
+    Split,     // the reply goes out in pieces of Param bytes (default 16) with a pause between
+    Merge,     // the reply is held back and goes out in one write with the next one
+    Filler,    // Param filler bytes 0xFF (default 5) in front of the reply
+    Short,     // the decoded reply is cut to Param bytes (default 5); its check is not renewed
+    ShortData, // the reply's payload is cut to Param bytes (default 16); length and check fit it
+    HangUp,    // the unit closes its end of the line instead of replying
 };
 
 constexpr int FaultForever = -1;

@@ -53,6 +53,11 @@ void TSimPort::Wake() {
     [[maybe_unused]] ssize_t r = ::write(wake_, &one, sizeof one);
 }
 
+void TSimPort::Abort() {
+    aborted_ = true;
+    Wake();
+}
+
 void TSimPort::DrainWake() {
     uint64_t v;
     [[maybe_unused]] ssize_t r = ::read(wake_, &v, sizeof v);
@@ -87,11 +92,9 @@ long TSimPort::Read(uint8_t* buf, size_t n, int timeoutMs) {
 bool TSimPort::WaitWritable() {
     pollfd p[2] = {{master_, POLLOUT, 0}, {wake_, POLLIN, 0}};
     if (::poll(p, 2, 50) < 0 && errno != EINTR) return false;
-    if (p[1].revents & POLLIN) {
-        DrainWake();
-        return false;
-    }
-    return true;
+    if (p[1].revents & POLLIN)
+        DrainWake(); // a wake-up meant for Read: Read looks at its flags after this write
+    return !aborted_;
 }
 
 bool TSimPort::Write(const uint8_t* p, size_t n, bool paced) {

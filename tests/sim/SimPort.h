@@ -27,8 +27,10 @@ class TSimPort {
     // Writes every byte, at the line rate when paced. False when a wake-up or a closed line cut
     // the write short.
     bool Write(const uint8_t* p, size_t n, bool paced);
-    // Interrupts a Read or Write of the port's own thread from any thread.
+    // Ends a Read of the port's own thread early, from any thread; a Write goes on.
     void Wake();
+    // Cuts every Write short from now on and ends a Read early (for shutdown and hang-up).
+    void Abort();
     // Closes the master: the program's side sees the line hang up. Only the port's own thread
     // closes it.
     void Close();
@@ -37,6 +39,7 @@ class TSimPort {
     bool WaitWritable();
     void DrainWake();
 
+    std::atomic<bool> aborted_{false};
     int master_ = -1;
     int wake_ = -1;
     std::string slave_;

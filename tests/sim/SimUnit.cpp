@@ -35,6 +35,11 @@ int ParamOr(const TFaultRule& r, int dflt) {
     return r.Param > 0 ? r.Param : dflt;
 }
 
+TBytes CutPayload(const TBytes& reply, size_t keep) {
+    const size_t n = std::min(PayloadSize(reply), keep);
+    return MakeReply(reply, TBytes(reply.begin() + HeaderBytes, reply.begin() + HeaderBytes + n));
+}
+
 } // namespace
 
 TSimUnit::TSimUnit(TSimConfig cfg)
@@ -46,7 +51,7 @@ TSimUnit::TSimUnit(TSimConfig cfg)
 
 TSimUnit::~TSimUnit() {
     stop_ = true;
-    port_.Wake();
+    port_.Abort();
     thread_.join();
 }
 
@@ -60,15 +65,15 @@ void TSimUnit::ClearFaults() {
 
 void TSimUnit::HangUp() {
     hangUpAsked_ = true;
-    port_.Wake();
+    port_.Abort();
 }
 
 void TSimUnit::Loop() {
     uint8_t buf[4096];
     while (!stop_) {
         if (hangUpAsked_ && !hungUp_) {
-            port_.Close();
             hungUp_ = true;
+            port_.Close();
         }
         if (hungUp_) {
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -102,8 +107,8 @@ void TSimUnit::HandleFrame(const TCutFrame& f) {
     const auto faults = faults_.Take(r.Kind);
     for (const auto& rule : faults)
         if (rule.Fault == TSimFault::HangUp) {
+            hungUp_ = true; // before the close: the far end may look at once
             port_.Close();
-            hungUp_ = true;
             return;
         }
     if (reply) SendReply(std::move(*reply), faults);
@@ -338,6 +343,9 @@ void TSimUnit::SendReply(TBytes reply, const std::vector<TFaultRule>& faults) {
             return;
         case TSimFault::Result:
             reply = MakeResultReply(reply, static_cast<uint8_t>(r.Param));
+            break;
+        case TSimFault::ShortData:
+            reply = CutPayload(reply, static_cast<size_t>(ParamOr(r, 16)));
             break;
         default:
             break;

@@ -3,15 +3,9 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <filesystem>
-#include <memory>
 #include <string>
-#include <vector>
 
-#include "SimUnit.h"
-
-namespace fs = std::filesystem;
+#include "SimGang.h"
 
 namespace {
 
@@ -70,31 +64,18 @@ int main(int argc, char** argv) {
     sigaddset(&sigs, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &sigs, nullptr);
 
-    const fs::path dev = fs::path(a.Root) / "dev";
-    std::error_code ec;
-    fs::create_directories(dev, ec);
-    std::vector<std::unique_ptr<zqsim::TSimUnit>> units;
-    std::vector<fs::path> links;
-    for (int i = 0; i < a.Units; ++i) {
-        units.push_back(std::make_unique<zqsim::TSimUnit>(a.Cfg));
-        const fs::path link = dev / ("COM" + std::to_string(a.FirstCom + i));
-        fs::remove(link, ec);
-        fs::create_symlink(units.back()->SlavePath(), link, ec);
-        if (ec) {
-            std::fprintf(stderr, "zqsim-unit: cannot link %s: %s\n", link.c_str(), ec.message().c_str());
-            return 1;
-        }
-        links.push_back(link);
-        std::printf("%s -> %s (%s)\n", link.c_str(), units.back()->SlavePath().c_str(),
-                    units.back()->DeviceText().c_str());
+    try {
+        zqsim::TSimGang gang(a.Root, a.Units, a.FirstCom, a.Cfg);
+        for (int i = 0; i < gang.Count(); ++i)
+            std::printf("%s -> %s (%s)\n", gang.LinkPath(i).c_str(), gang.Unit(i).SlavePath().c_str(),
+                        gang.Unit(i).DeviceText().c_str());
+        std::printf("ready\n");
+        std::fflush(stdout);
+        int sig = 0;
+        sigwait(&sigs, &sig);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "zqsim-unit: %s\n", e.what());
+        return 1;
     }
-    std::printf("ready\n");
-    std::fflush(stdout);
-
-    int sig = 0;
-    sigwait(&sigs, &sig);
-    for (const auto& l : links)
-        fs::remove(l, ec);
-    units.clear();
     return 0;
 }
