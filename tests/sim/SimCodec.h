@@ -49,6 +49,10 @@ class TFrameCutter {
     void Feed(const uint8_t* p, size_t n);
     std::optional<TCutFrame> Next();
     size_t Pending() const { return buf_.size() - pos_; }
+    void Drop() {
+        buf_.clear();
+        pos_ = 0;
+    }
 
   private:
     TBytes buf_;

@@ -15,6 +15,11 @@ class TSimGang {
     // the same name is replaced. Throws std::runtime_error when a pty or a link cannot be made.
     TSimGang(const std::string& root, const std::vector<TSimConfig>& cfgs, int firstCom = 1);
     TSimGang(const std::string& root, int count, int firstCom = 1, const TSimConfig& cfg = {});
+    // Unplugs unit i and plugs in a fresh one made from cfg under the same COM name (the old
+    // unit's line hangs up).
+    TSimUnit& Replug(int i, const TSimConfig& cfg = {});
+    // Writes a connection configuration file naming the gang's ports in order (LF line ends).
+    bool WriteConnectionFile(const std::string& path) const;
     // Removes the links, then ends the units.
     ~TSimGang();
     TSimGang(const TSimGang&) = delete;
@@ -27,6 +32,7 @@ class TSimGang {
 
   private:
     void RemoveLinks();
+    void Link(size_t i);
 
     int firstCom_;
     std::vector<std::unique_ptr<TSimUnit>> units_;

@@ -13,6 +13,8 @@ constexpr uint8_t ResReadProtected = 0x13, ResNotBlank = 0x15, ResFailed = 0x15,
                   ResUnknownCmd = 0x25;
 constexpr size_t MaxCodeImage = 0x200000, MaxDataImage = 0x10000, MaxFwImage = 0x10000;
 constexpr size_t MaxRead = 4096;
+// A unit's receive buffer: about twice the line form of the largest request with every byte escaped.
+constexpr size_t MaxPending = 16384;
 
 const uint8_t* Payload(const TBytes& f) {
     return f.data() + HeaderBytes;
@@ -33,6 +35,25 @@ void StoreBlock(TBytes& image, size_t limit, size_t offset, const uint8_t* p, si
 
 int ParamOr(const TFaultRule& r, int dflt) {
     return r.Param > 0 ? r.Param : dflt;
+}
+
+std::chrono::steady_clock::duration LineTime(long bytes) {
+    return std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+        std::chrono::duration<double>(static_cast<double>(bytes) / LineBytesPerSecond));
+}
+
+std::string CfgRejectReason(const TSimCfgDownload& d) {
+    std::string why;
+    const auto add = [&](bool bad, const char* what) {
+        if (bad) why += why.empty() ? what : std::string(", ") + what;
+    };
+    add(!d.MagicOk, "magic");
+    add(!d.Chk1Ok, "first copy's frame check");
+    add(!d.Sum1Ok, "first copy's byte sum");
+    add(!d.Chk2Ok, "second copy's frame check");
+    add(!d.Sum2Ok, "second copy's byte sum");
+    add(!d.CopiesEqual, "copies differ");
+    return why;
 }
 
 TBytes CutPayload(const TBytes& reply, size_t keep) {
@@ -82,9 +103,18 @@ void TSimUnit::Loop() {
         FlushOutbox();
         const long n = port_.Read(buf, sizeof buf, 20);
         if (n <= 0) continue;
+        if (cfg_.Paced) inboundDue_ = std::max(inboundDue_, std::chrono::steady_clock::now()) + LineTime(n);
         cutter_.Feed(buf, static_cast<size_t>(n));
-        while (auto f = cutter_.Next())
-            HandleFrame(*f);
+        while (!hungUp_)
+            if (auto f = cutter_.Next())
+                HandleFrame(*f);
+            else
+                break;
+        if (cutter_.Pending() > MaxPending) {
+            cutter_.Drop();
+            std::lock_guard<std::mutex> g(m_);
+            violations_.push_back("line: more than 16 KiB without a frame end");
+        }
     }
 }
 
@@ -111,7 +141,10 @@ void TSimUnit::HandleFrame(const TCutFrame& f) {
             port_.Close();
             return;
         }
-    if (reply) SendReply(std::move(*reply), faults);
+    if (!reply) return;
+    if (cfg_.Paced) std::this_thread::sleep_until(inboundDue_); // a request is in after its last byte
+    if (cfg_.ReplyDelayUs > 0) std::this_thread::sleep_for(std::chrono::microseconds(cfg_.ReplyDelayUs));
+    SendReply(std::move(*reply), faults);
 }
 
 std::optional<TBytes> TSimUnit::Answer(const TSimRequest& r, const TBytes& f) {
@@ -201,7 +234,8 @@ TBytes TSimUnit::AnswerDownload(const TSimRequest& r, const TBytes& f) {
         dlData_.clear();
         standAlone_ = false;
         if (!cfgDl_->Good()) {
-            violations_.push_back("download start: configuration block rejected");
+            violations_.push_back("download start: configuration block rejected (" +
+                                  CfgRejectReason(*cfgDl_) + ")");
             return MakeResultReply(f, ResPacketErr);
         }
         return MakeResultReply(f, cfg_.OkCode);

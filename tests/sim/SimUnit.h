@@ -5,6 +5,7 @@
 // method may be called from any thread.
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -29,7 +30,8 @@ struct TSimConfig {
     uint32_t CodeFlashBytes = 512 * 1024; // the chip behind the unit
     bool ReadProtected = false;
     uint8_t OkCode = 0x06;           // the result of every successful one-byte reply
-    bool Paced = false;              // write at the real line rate
+    bool Paced = false;              // bytes take the real line time both ways
+    int ReplyDelayUs = 0;            // the unit's working time before each reply
     int SplitPauseUs = 3000;         // pause between the pieces of a split reply
     std::string VersionAfterUpgrade; // empty: the version marked in the received image
     std::string ModelAfterUpgrade = "ZQ100VYR";
@@ -130,6 +132,8 @@ class TSimUnit {
     bool standAlone_ = false;
     int okCycles_ = 0, ngCycles_ = 0;
     std::vector<TBytes> outbox_;
+
+    std::chrono::steady_clock::time_point inboundDue_{}; // when the last bytes read would be in
 
     std::atomic<bool> stop_{false}, hangUpAsked_{false}, hungUp_{false};
     std::thread thread_;

@@ -1,5 +1,7 @@
 #include "SimWire.h"
 
+#include "SimCfgBlock.h"
+
 #include <array>
 #include <cstdio>
 
@@ -154,6 +156,26 @@ void FmWrBlkFaults(const TBytes& f, std::vector<std::string>& out) {
             out.push_back(Fmt("firmware block group byte at %u is not zero", static_cast<unsigned>(i)));
             return;
         }
+    for (size_t i = HeaderBytes + FmWrImagePart; i + 2 < f.size(); ++i)
+        if (i % 4 != 3 && f[i] == 0xFF) {
+            out.push_back(Fmt("firmware block pad byte at %u is 0xFF", static_cast<unsigned>(i)));
+            return;
+        }
+}
+
+// The random fields of a download start: the key, the block's argument and its 64 random bytes.
+void DnldCfgFaults(const TBytes& f, std::vector<std::string>& out) {
+    const TSimCfgDownload d = UnscrambleCfg(f);
+    if (d.Key > 65524) out.push_back(Fmt("download key 0x%04X is above 65524", d.Key));
+    if (GetU16(&d.Block[4 + 10]) == 0xFFFF) out.push_back("configuration block argument is 0xFFFF");
+    for (size_t i = 304; i < 368; ++i)
+        if (d.Block[i] == 0xFF) {
+            out.push_back(Fmt("configuration block random byte at %u is 0xFF", static_cast<unsigned>(i)));
+            return;
+        }
+    const uint8_t* p = &d.Block[4];
+    if (p[3] != ModelCode || p[4] != f[4] || p[5] != f[5])
+        out.push_back("configuration block parameter block model/series/part differ from the header");
 }
 
 } // namespace
@@ -206,6 +228,7 @@ std::vector<std::string> RequestFaults(const TSimRequest& r, const TBytes& f) {
         FmWrBlkFaults(f, out);
         return out;
     }
+    if (r.Kind == TSimReq::DnldCfg) DnldCfgFaults(f, out);
     if (f[3] != ModelCode) out.push_back(Fmt("model byte is 0x%02X", f[3]));
     if (HasParamBlock(r.Kind)) ParamBlockFaults(f, out);
     if (IsBlockReq(r.Kind) && r.Arg % 4 != 0)

@@ -177,6 +177,9 @@ TEST(SimUnitDownload, RefusesABlockWhoseCopiesOrChecksDisagree) {
     EXPECT_FALSE(unit.CfgDownload()->CopiesEqual);
     EXPECT_FALSE(unit.CfgDownload()->Chk2Ok);
     EXPECT_TRUE(unit.CfgDownload()->Chk1Ok);
+    EXPECT_EQ(unit.Violations(), std::vector<std::string>{"download start: configuration block rejected "
+                                                          "(second copy's frame check, second copy's byte "
+                                                          "sum, copies differ)"});
     line.SendRaw(ResetLine);
     line.SendRaw(ProbeLine);
     ASSERT_TRUE(line.Next());

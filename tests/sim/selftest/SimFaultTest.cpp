@@ -88,6 +88,11 @@ TEST(SimUnitFaults, MergedReplyArrivesInOneWriteWithTheNextAndInOrder) {
     line.SendRaw(ProbeLine);
     EXPECT_TRUE(IsResult(line.Next(), 0x06));
     EXPECT_TRUE(IsId(line.Next()));
+    unit.InjectFault(TSimReq::BlankChk, TSimFault::Merge);
+    line.Send(BlankCheck());
+    ASSERT_TRUE(TSimUnit::WaitFor([&] { return unit.RequestCount(TSimReq::BlankChk) == 2; }));
+    unit.SendRaw({}); // written by the unit's thread after it handled the request
+    EXPECT_TRUE(IsResult(line.Next(), 0x06));
 }
 
 TEST(SimUnitFaults, FaultForEveryKindAndForeverKeepsHitting) {
@@ -160,4 +165,16 @@ TEST(SimUnitFaults, ShortDataReplyIsWellFormedButCarriesFewerBytes) {
     EXPECT_EQ(r->size(), 110u);
     EXPECT_EQ(GetU16(&(*r)[6]), 100);
     EXPECT_TRUE(CheckMatches(*r));
+}
+
+TEST(SimUnitFaults, EndlessFrameIsDroppedAndTheUnitAnswersAgainAfterIt) {
+    TSimUnit unit;
+    TTestLine line(unit.SlavePath());
+    TBytes endless(20000, 0x55);
+    endless[0] = 0xC0;
+    line.SendRaw(endless);
+    ASSERT_TRUE(TSimUnit::WaitFor([&] { return !unit.Violations().empty(); }));
+    EXPECT_EQ(unit.Violations()[0], "line: more than 16 KiB without a frame end");
+    line.SendRaw(ProbeLine);
+    EXPECT_TRUE(IsId(line.Next()));
 }

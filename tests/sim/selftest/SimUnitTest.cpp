@@ -4,6 +4,7 @@
 #include <string>
 
 #include "SimLine.h"
+#include "SimParamBlock.h"
 #include "SimUnit.h"
 #include "link/ProtocolValues.h"
 
@@ -66,14 +67,6 @@ TBytes Pattern(uint8_t seed, size_t n = 4096) {
     TBytes b(n);
     for (size_t i = 0; i < n; ++i)
         b[i] = static_cast<uint8_t>(i * 31 + seed);
-    return b;
-}
-
-// Every other byte a frame delimiter or escape: the line form of a block nearly doubles.
-TBytes DenseInSpecialBytes(size_t n = 4096) {
-    TBytes b(n);
-    for (size_t i = 0; i < n; ++i)
-        b[i] = i % 3 == 0 ? 0xC0 : i % 3 == 1 ? 0xDB : static_cast<uint8_t>(i);
     return b;
 }
 
@@ -156,7 +149,7 @@ TEST(SimUnit, AnswersSingleStepRequestsWithOneByteResults) {
 
 TEST(SimUnit, ChipBehavesLikeFlashForProgramVerifyEraseAndReads) {
     TPair p;
-    const TBytes dense = DenseInSpecialBytes();
+    const TBytes dense = DenseInFrameBytes(4096);
     ASSERT_EQ(p.Result(ProgramBlock(0x95, 4, dense)), 0x06);
     EXPECT_EQ(p.Data(Request(0x9B, 4, ParamBlock())), dense);
     EXPECT_EQ(p.Unit.ReadChip(TSimArea::Code, 4096, 4096), dense);
@@ -190,6 +183,14 @@ TEST(SimUnit, ChipBehavesLikeFlashForProgramVerifyEraseAndReads) {
     EXPECT_EQ(p.Data(Request(0x93, 0x79, ParamBlock(0, 0xA0000000, 2))), (TBytes{0xFF, 0xFF}));
     EXPECT_EQ(p.Data(ChipOp(0x3C)).size(), 8u);
     EXPECT_TRUE(p.Unit.Violations().empty());
+
+    const auto last = ParamBlockOf(p.Unit.LastFrame(TSimReq::RdSpecAdr));
+    ASSERT_TRUE(last);
+    EXPECT_EQ(last->RdStartAdr, 0xA0000000u);
+    EXPECT_EQ(last->RdLength, 2);
+    EXPECT_EQ(last->EepStartAdr, 0xA0000000u);
+    EXPECT_EQ(last->CfgSize, 512);
+    EXPECT_EQ(last->Series, Series);
 }
 
 TEST(SimUnit, ReadProtectedChipRefusesReadsAndProgrammingUntilErased) {

@@ -13,12 +13,14 @@ struct TArgs {
     std::string Root;
     int Units = 1;
     int FirstCom = 3;
+    std::string Ini;
     zqsim::TSimConfig Cfg;
 };
 
 void Usage() {
     std::fprintf(stderr, "usage: zqsim-unit --root DIR [--units N] [--first-com K] [--model NAME]\n"
-                         "                  [--version VX.YY] [--cycles N] [--paced] [--protected]\n");
+                         "                  [--version VX.YY] [--cycles N] [--paced] [--protected]\n"
+                         "                  [--reply-delay-us N] [--ini PATH/ConfigQkt.ini]\n");
 }
 
 bool ParseArgs(int argc, char** argv, TArgs& a) {
@@ -41,6 +43,10 @@ bool ParseArgs(int argc, char** argv, TArgs& a) {
             a.Cfg.Model = argv[++i];
         else if (k == "--version")
             a.Cfg.Version = argv[++i];
+        else if (k == "--ini")
+            a.Ini = argv[++i];
+        else if (k == "--reply-delay-us")
+            a.Cfg.ReplyDelayUs = std::atoi(argv[++i]);
         else if (k == "--cycles")
             a.Cfg.AutoCycles = std::atoi(argv[++i]);
         else
@@ -69,6 +75,10 @@ int main(int argc, char** argv) {
         for (int i = 0; i < gang.Count(); ++i)
             std::printf("%s -> %s (%s)\n", gang.LinkPath(i).c_str(), gang.Unit(i).SlavePath().c_str(),
                         gang.Unit(i).DeviceText().c_str());
+        if (!a.Ini.empty() && !gang.WriteConnectionFile(a.Ini)) {
+            std::fprintf(stderr, "zqsim-unit: cannot write %s\n", a.Ini.c_str());
+            return 1;
+        }
         std::printf("ready\n");
         std::fflush(stdout);
         int sig = 0;
