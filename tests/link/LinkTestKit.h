@@ -3,7 +3,6 @@
 // fixture that binds them to units 0..9 over a fresh shared state.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <deque>
 #include <functional>
 #include <string>
@@ -34,13 +33,9 @@ struct TRecPort : ICommPort {
 struct TRecGauge : IGauge {
     int32_t max = 100, pos = 0;
     TGaugeColor color = TGaugeColor::gcBlue;
-    // As the gauge component: the position never shows above the maximum.
-    void SetMaxValue(int32_t m) override {
-        max = m;
-        pos = std::min(pos, max);
-    }
+    void SetMaxValue(int32_t m) override { max = m; }
     int32_t MaxValue() const override { return max; }
-    void SetProgress(int32_t p) override { pos = std::min(p, max); }
+    void SetProgress(int32_t p) override { pos = p; }
     int32_t Progress() const override { return pos; }
     void SetForeColor(TGaugeColor c) override { color = c; }
     TGaugeColor ForeColor() const override { return color; }
