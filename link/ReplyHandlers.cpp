@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
 #include <string>
 
 #include "AddressDump.h"
@@ -14,6 +13,7 @@
 #include "LanguagSX.h"
 #include "StatusReport.h"
 #include "StepStarters.h"
+#include "StrFmt.h"
 #include "UnitLog.h"
 #include "UnitProgress.h"
 
@@ -46,9 +46,8 @@ uint32_t ReplyDataLen(uint8_t unit, uint16_t len) {
     return std::min<uint32_t>(PayloadLenField(unit), framed);
 }
 
-// A step that reads data accepts only a reply that carries at least `need`
-// bytes: a one-byte reply, even a success code, or a short one is a packet
-// error, never stale buffer bytes.
+// A step that reads data accepts only a reply that carries at least `need` bytes: a one-byte reply,
+// even a success code, or a short one is a packet error, never stale buffer bytes.
 uint8_t DataReplyStatus(uint8_t status, uint8_t unit, uint16_t len, uint32_t need) {
     if (status == drFrameChkErr) return status;
     if (PayloadLenField(unit) == 1) return IsOk(status) ? uint8_t(drPacketErr) : status;
@@ -66,9 +65,8 @@ void LogLang(uint8_t unit, const char* en, const char* zh) {
     LogUnitMsg(SelLangStr(en, zh), unit);
 }
 
-// After a verify box the unit may have been taken over by a new operation (its
-// old one timed out meanwhile); that one must not be ended by this compare's
-// outcome.
+// After a verify box the unit may have been taken over by a new operation (its old one timed out
+// meanwhile); that one must not be ended by this compare's outcome.
 bool StillOwns(uint8_t unit, TPendCmd pend) {
     return PendCmd[unit] == pend || !UnitBusy[unit];
 }
@@ -79,22 +77,20 @@ TBlock CopyBlock(uint8_t unit) {
     return b;
 }
 
-// Chip address of the first serial-number byte as an index into the image, or
-// none.
+// The four image bytes that hold the unit's own serial number, when it is inserted.
 struct TSnWindow {
     bool on;
     uint32_t first;
     bool Skips(uint32_t k) const { return on && k >= first && k - first < 4; }
 };
 
-bool BoxSaysAbort(const char* fmt, uint8_t unit, uint32_t adr, uint8_t image, uint8_t chip) {
-    char en[160];
-    std::snprintf(en, sizeof en, fmt, unit + 1u, adr, image, chip);
-    return !MainWnd || MainWnd->ErrorBoxYesAbort(en) == TMsgAnswer::maAbort;
+bool BoxSaysAbort(const std::string& fmt, uint8_t unit, uint32_t adr, uint8_t image, uint8_t chip) {
+    const std::string text = StrFmt(fmt.c_str(), unit + 1u, adr, image, chip);
+    return !MainWnd || MainWnd->ErrorBoxYesAbort(text) == TMsgAnswer::maAbort;
 }
 
-// The end of a verify step: data flash next, or the end of a single verify, or
-// the last step of the automatic sequence.
+// The end of a verify step: data flash next, or the end of a single verify, or the last step of the
+// automatic sequence.
 void AfterVerify(uint8_t unit, bool dataNext) {
     if (dataNext)
         CmdVfyData(unit);
@@ -116,8 +112,7 @@ bool CmpCodeBlk(uint8_t unit) {
         const uint32_t k = base + i;
         if (sn.Skips(k) || data[i] == FlashBuf[k]) continue;
         BoxSaysAbort(SelLangStr("Chip %u : Address 0x%08X,Buffer=0x%02X,Chip=0x%02X",
-                                "芯片%u：地址0x%08X，缓冲区=0x%02X，芯片=0x%02X")
-                         .c_str(),
+                                "芯片%u：地址0x%08X，缓冲区=0x%02X，芯片=0x%02X"),
                      unit, FlashStartAdr + k, FlashBuf[k], data[i]);
         return false;
     }
@@ -135,7 +130,7 @@ bool CmpDataBlk(uint8_t unit) {
         const uint32_t k = base + i;
         if (sn.Skips(k) || data[i] == EepBuf[k]) continue;
         same = false;
-        if (BoxSaysAbort(fmt.c_str(), unit, k, EepBuf[k], data[i])) break;
+        if (BoxSaysAbort(fmt, unit, k, EepBuf[k], data[i])) break;
     }
     return same;
 }

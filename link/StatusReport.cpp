@@ -1,22 +1,16 @@
 #include "StatusReport.h"
 
-#include <cstdio>
 #include <string>
 
 #include "CmdFrames.h"
 #include "DefGlobals.h"
+#include "StrFmt.h"
 #include "UnitLog.h"
 
 namespace {
 
 constexpr uint8_t ReportLen = 8;
 constexpr uint8_t ResultSuccess = 0x06;
-
-std::string Fmt(const char* fmt, unsigned a, unsigned b = 0) {
-    char s[96];
-    std::snprintf(s, sizeof s, fmt, a, b);
-    return s;
-}
 
 // Position first, then maximum, as the unit's own progress is meant to be read.
 void MoveGauge(uint8_t unit, int32_t pos, int32_t max) {
@@ -33,16 +27,16 @@ void Colour(uint8_t unit, TGaugeColor c) {
 void CompleteCycle(uint8_t unit, uint8_t result, uint16_t a, uint16_t b) {
     std::string line = "Progrmming Completed : ";
     if (result == ResultSuccess) {
-        line += Fmt("Successed!, ChckSum=0x%04X/0x%04X.", a, b);
+        line += StrFmt("Successed!, ChckSum=0x%04X/0x%04X.", a, b);
         ++OkCnt[unit];
         Colour(unit, TGaugeColor::gcBlue);
     } else {
         ++NgCnt[unit];
         Colour(unit, TGaugeColor::gcRed);
-        line += Fmt("Failed : Error=0x%02X!", result);
+        line += StrFmt("Failed : Error=0x%02X!", result);
     }
     LogUnitMsg(line, unit);
-    LogUnitMsg(Fmt("OK=%u, NG=%u.", OkCnt[unit], NgCnt[unit]), unit);
+    LogUnitMsg(StrFmt("OK=%u, NG=%u.", OkCnt[unit], NgCnt[unit]), unit);
     if (IGauge* g = GaugeArr[unit]) g->SetProgress(g->MaxValue());
 }
 
@@ -75,12 +69,12 @@ void HdlStatusReport(uint8_t unit, uint16_t len) {
     case spInit:
         MoveGauge(unit, 5, 100);
         Colour(unit, TGaugeColor::gcBlue);
-        LogUnitMsg(result < 16 ? Fmt("Initial Programming Interface,Chanel=%u....", result + 1u)
+        LogUnitMsg(result < 16 ? StrFmt("Initial Programming Interface,Chanel=%u....", result + 1u)
                                : std::string("Initial Programming Interface...."),
                    unit);
         break;
     case spSnEcho:
-        LogUnitMsg(Fmt("Current SN Data = 0x%04X%04X", b, a), unit);
+        LogUnitMsg(StrFmt("Current SN Data = 0x%04X%04X", b, a), unit);
         break;
     case spBlankChk:
         PhaseLine(unit, "Chip Blank Checking....", false);

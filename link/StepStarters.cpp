@@ -91,8 +91,8 @@ void CmdEraseChip(uint8_t unit) {
 }
 
 void CmdPrgCode(uint8_t unit) {
-    // A single program command is a run of its own; inside the automatic sequence
-    // the number was taken at its start.
+    // A single program command is a run of its own; inside the automatic sequence the number was
+    // taken at its start.
     if (!AutoSeq[unit]) TakeRunSn(unit);
     BeginStep(unit, pcPrgCode, "Start to Program Code Flash Data......", "开始Code Flash编程......");
     if (!CodeStepFits(FlashPageCnt, unit)) return;
