@@ -319,3 +319,41 @@ TEST_F(ChainsTest, TheLogSpeaksChineseWhenTheLanguageSaysSo) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ChainsTest, AShortOrOneByteReplyToADataStepIsAPacketErrorAndNoImageByteChanges) {
+    struct Case {
+        void (*start)(uint8_t);
+        TSimReq on;
+        zqsim::TSimFault fault;
+        int param;
+    };
+    const Case cases[] = {
+        {CmdVfyCode, TSimReq::RdCode, zqsim::TSimFault::ShortData, 100},
+        {CmdRdCode, TSimReq::RdCode, zqsim::TSimFault::ShortData, 4095},
+        {CmdRdData, TSimReq::RdData, zqsim::TSimFault::Result, 0x06},
+        {CmdRdOpb, TSimReq::RdOpb, zqsim::TSimFault::ShortData, 7},
+        {CmdRdSpecAdr, TSimReq::RdSpecAdr, zqsim::TSimFault::Result, 0x00},
+    };
+    auto& sim = AddUnit();
+    EepSize = 0x1A00;
+    RdStartAdr = 0;
+    RdLength = 16;
+    const TBytes code = Image(0x8000), data(EepBuf, EepBuf + 0x1A00);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(zqsim::ReqName(c.on));
+        sim.InjectFault(c.on, c.fault, 1, c.param);
+        c.start(0);
+        ASSERT_TRUE(PumpUntilIdle(0));
+        EXPECT_EQ(LastLog(), "C1 : Packet Error!");
+        EXPECT_EQ(win.gauges[0].color, TGaugeColor::gcRed);
+    }
+    EXPECT_EQ(Image(0x8000), code);
+    EXPECT_EQ(TBytes(EepBuf, EepBuf + 0x1A00), data);
+    EXPECT_TRUE(win.boxes.empty());
+    EXPECT_TRUE(win.rdCfgChk.empty());
+    EXPECT_FALSE(std::filesystem::exists(root / "RdAdr.BIN"));
+}
+
+} // namespace
