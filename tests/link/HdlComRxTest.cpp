@@ -123,6 +123,21 @@ TEST_F(RxPath, BytesWithoutAFrameNeverOverflowTheBufferAndAFollowingReplyStillAr
     EXPECT_EQ(Seen[0].frame, OkReply);
 }
 
+TEST_F(RxPath, AFrameLongerThanTheCommandBufferIsDroppedWithoutWritingPastIt) {
+    std::memset(CmdBuf[1], 0x77, CmdBufSize); // what lies behind unit 0's buffer
+    TBytes big(CmdBufSize + 800, 0x42);
+    big[6] = 0x00;
+    big[7] = 0x20;
+    const TBytes line = Encode(Sealed(big));
+    for (size_t at = 0; at < line.size(); at += 2048)
+        Feed(TBytes(line.begin() + at, line.begin() + std::min(line.size(), at + 2048)), 0);
+    EXPECT_TRUE(Seen.empty());
+    EXPECT_EQ(TBytes(CmdBuf[1], CmdBuf[1] + CmdBufSize), TBytes(CmdBufSize, 0x77));
+    Feed(Encode(OkReply), 0);
+    ASSERT_EQ(Seen.size(), 1u);
+    EXPECT_EQ(Seen[0].frame, OkReply);
+}
+
 TEST_F(RxPath, CheckMismatchReachesTheHandlerAndUndecodableOrUnawaitedFramesAreDropped) {
     TBytes bad = OkReply;
     bad[8] = 0x07;
