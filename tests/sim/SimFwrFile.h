@@ -10,7 +10,7 @@
 namespace zqsim {
 
 constexpr uint16_t FwrStartAdr = 0x1000;
-constexpr size_t FwrHeaderBytes = 25, FwrKeyTableBytes = 3290, FwrBodyOffset = 3315, FwrFillerBytes = 876;
+constexpr size_t FwrKeyTableBytes = 3290, FwrFillerBytes = 876;
 constexpr size_t FwrBlockImageBytes = 2048;
 
 struct TFwrSpec {

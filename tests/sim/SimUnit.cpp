@@ -134,7 +134,7 @@ void TSimUnit::HandleFrame(const TCutFrame& f) {
             violations_.push_back(std::string(ReqName(r.Kind)) + ": " + v);
         reply = Answer(r, f.Bytes);
     }
-    const auto faults = faults_.Take(r.Kind);
+    const auto faults = faults_.Take(r.Kind, reply.has_value());
     for (const auto& rule : faults)
         if (rule.Fault == TSimFault::HangUp) {
             hungUp_ = true; // before the close: the far end may look at once
