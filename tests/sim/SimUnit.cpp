@@ -171,7 +171,7 @@ std::optional<TBytes> TSimUnit::Answer(const TSimRequest& r, const TBytes& f) {
     }
 }
 
-std::optional<TBytes> TSimUnit::AnswerChipOp(const TSimRequest& r, const TBytes& f) {
+TBytes TSimUnit::AnswerChipOp(const TSimRequest& r, const TBytes& f) {
     const size_t n = PayloadSize(f);
     const bool needsBlock = r.Kind == TSimReq::PrgCode || r.Kind == TSimReq::PrgData;
     const size_t need = ParamBytes + (needsBlock ? BlockBytes : r.Kind == TSimReq::WtOpb ? 256 : 0);
