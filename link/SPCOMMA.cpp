@@ -200,8 +200,12 @@ class TWriteThread {
 
     void Execute() {
         RaisePriority(-1);
-        if (WriteQueued()) WaitOutputDrained();
-        platform::PurgeTty(s_.fd, platform::tpOutput);
+        // After a drain nothing is left to purge; a purge then could only hurt: on a pty it drops
+        // what the far side has not read yet.
+        if (WriteQueued())
+            WaitOutputDrained();
+        else
+            platform::PurgeTty(s_.fd, platform::tpOutput);
         std::lock_guard<std::mutex> lock(s_.mu);
         s_.writerDone = true;
         s_.cv.notify_all();
