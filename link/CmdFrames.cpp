@@ -35,10 +35,10 @@ void CopyImageBlock(const uint8_t* image, uint32_t imageSize, uint64_t start, ui
     std::memset(dst + n, 0xFF, BlkSize - n);
 }
 
-// Writes the unit's serial number over the bytes of the block that hold it; a number that
-// straddles two blocks gets its bytes patched into each of them.
+// Writes the serial number of the unit's run over the bytes of the block that hold it; a number
+// that straddles two blocks gets its bytes patched into each of them.
 void PatchSn(uint64_t snIndex, uint64_t blkStart, uint8_t unit) {
-    const uint32_t v = unit * static_cast<uint32_t>(SnStep) + SnStart;
+    const uint32_t v = RunSn[unit];
     for (uint32_t k = 0; k < 4; ++k) {
         const uint64_t idx = snIndex + k;
         if (idx < blkStart || idx >= blkStart + BlkSize) continue;
@@ -234,4 +234,8 @@ void BuildCfgBlk(uint16_t ofs, uint8_t unit) {
 
 void PutStrField(const std::string& text, uint16_t ofs, uint16_t width, uint8_t unit) {
     PutTextBytes(text, reinterpret_cast<char*>(CmdBuf[unit] + ofs), width);
+}
+
+void TakeRunSn(uint8_t unit) {
+    RunSn[unit] = SnStart + unit * static_cast<uint32_t>(SnStep);
 }

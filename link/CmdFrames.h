@@ -118,6 +118,10 @@ void TxDnldCfgBlk(uint8_t cmd, uint16_t key, uint8_t unit);
 void TxResetCmd(uint8_t unit);
 void TxStartAppCmd(uint8_t unit);
 
+// Fixes the serial number of a unit's run, SnStart + unit x SnStep as they stand now; every program
+// block of the run carries it, whatever SnStart or SnStep become meanwhile.
+void TakeRunSn(uint8_t unit);
+
 void BuildParamBlk(uint16_t ofs, uint16_t arg, uint8_t unit);
 void BuildCfgBlk(uint16_t ofs, uint8_t unit);
 // Text up to its first zero, cut to width; "?" when empty; zero padded to width.

@@ -17,7 +17,7 @@
 namespace {
 constexpr uint8_t FrameEnd = 0xC0;
 constexpr uint8_t IgnoredTag = 0xFA;
-constexpr uint16_t ChunkTimeOut = 1000; // 10 s in 10 ms ticks
+constexpr uint16_t ChunkTimeOut = 1000; // at least 10 s after every chunk, in 10 ms ticks
 constexpr uint16_t LinkedTimeOut = 500;
 constexpr char ThisModel[] = "ZQ100VYR";
 constexpr char GenericModel[] = "ZQ100XX";
@@ -55,7 +55,8 @@ void CutRxFrames(uint8_t unit) {
 }
 
 void ProcessChunk(const uint8_t* data, uint32_t len, uint8_t unit) {
-    RxTimeOut[unit] = ChunkTimeOut;
+    // Renews, never shortens: an erase keeps its longer time-out while bytes come in.
+    RxTimeOut[unit] = std::max(RxTimeOut[unit], ChunkTimeOut);
     uint32_t done = 0;
     while (done < len) {
         // The buffer holds the largest legal reply fully escaped plus a chunk; an unfinished frame

@@ -95,7 +95,7 @@ TEST_F(LinkWithSim, AnOlderUnitIsUpgradedOverItsLineAndThenIdentifiesAsCurrent) 
     zqsim::TSimConfig cfg;
     cfg.Version = "V1.01";
     Plug(cfg);
-    zqsim::TFwrSpec spec;
+    zqsim::TFwrFields spec;
     spec.Version = "V1.03";
     spec.Image = zqsim::MakeFwrImage("V1.03", 3);
     const auto fwr =

@@ -152,6 +152,7 @@ TEST_F(CmdFrames, ProgramBlockCarriesItsImageBlockWithTheUnitsSerialNumber) {
         SnBigEndian = c.bigEndian;
         for (uint16_t page : {0, 16, 32}) {
             BlkCnt[c.unit] = page;
+            TakeRunSn(c.unit);
             TxPrgCodeBlk(wcPrgCodeBlk, page, 0, c.unit);
             const TBytes f = LastSentFrame(c.unit);
             ASSERT_EQ(f.size(), 4170u);
@@ -171,6 +172,7 @@ TEST_F(CmdFrames, SerialNumberStraddlingTwoBlocksIsPatchedIntoBoth) {
     SnEnable = 15;
     SnStart = 0xA1B2C3D4;
     SnAddr = 0x0FFE; // two bytes in the first block, two in the second
+    TakeRunSn(0);
     BlkCnt[0] = 0;
     TxPrgCodeBlk(wcPrgCodeBlk, 0, 0, 0);
     TBytes f = LastSentFrame(0);
@@ -188,6 +190,7 @@ TEST_F(CmdFrames, DataBlocksArePatchedOnlyWithOnlineNumbering) {
     SnStart = 0x01020304;
     SnAddr = EepStartAdr + 0x10;
     FlashEndAdr = 0xFFFFFFFF;
+    TakeRunSn(0);
     BlkCnt[0] = 0;
     TxPrgDataBlk(wcPrgDataBlk, 0, 0);
     TBytes f = LastSentFrame(0);

@@ -3,7 +3,10 @@
 // fixture that binds them to units 0..9 over a fresh shared state.
 #include <gtest/gtest.h>
 
+#include <deque>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Clock.h"
@@ -54,6 +57,33 @@ struct TRecWindow : IMainWindowLink {
     ICommPort* CommComponent(int n) override { return &ports[n]; }
     IGauge* GaugeComponent(int n) override { return &gauges[n]; }
     void SetInfoPanelText(const std::string& t) override { panel.push_back(t); }
+    void ClearPortBoxItems() override {}
+    void AddPortBoxItem(const std::string&) override {}
+    int PortBoxItemCount() const override { return 0; }
+    std::string PortBoxItem(int) const override { return {}; }
+    void SetPortBoxText(const std::string&) override {}
+    // The Yes/Abort boxes shown, answered in turn from `answers` (Abort when none is left).
+    std::vector<std::string> boxes;
+    std::deque<TMsgAnswer> answers;
+    std::function<void()> whileBoxOpen; // runs inside the next box, as events do in a modal loop
+    TMsgAnswer ErrorBoxYesAbort(const std::string& text) override {
+        boxes.push_back(text);
+        if (auto f = std::exchange(whileBoxOpen, nullptr)) f();
+        if (answers.empty()) return TMsgAnswer::maAbort;
+        const TMsgAnswer a = answers.front();
+        answers.pop_front();
+        return a;
+    }
+    int advanceSn = 0, rdCodeChk = 0, eepView = 0;
+    std::vector<int> rdCfgChk;
+    // As the main window with both serial-number boxes checked.
+    void AdvanceSn() override {
+        ++advanceSn;
+        SnStart += SnStep;
+    }
+    void ShowRdCodeChk() override { ++rdCodeChk; }
+    void FillEepView() override { ++eepView; }
+    void LogRdCfgChk(uint8_t unit) override { rdCfgChk.push_back(unit); }
 };
 
 // The decoded frame of one line form.

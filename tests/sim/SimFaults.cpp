@@ -15,16 +15,11 @@ void TSimFaults::Clear() {
     rules_.clear();
 }
 
-bool TSimFaults::Empty() const {
-    std::lock_guard<std::mutex> g(m_);
-    return rules_.empty();
-}
-
-std::vector<TFaultRule> TSimFaults::Take(TSimReq k) {
+std::vector<TFaultRule> TSimFaults::Take(TSimReq k, bool replied) {
     std::lock_guard<std::mutex> g(m_);
     std::vector<TFaultRule> hit;
     for (auto& r : rules_) {
-        if (r.On != k && r.On != TSimReq::Any) continue;
+        if ((r.On != k && r.On != TSimReq::Any) || (!replied && r.Fault != TSimFault::HangUp)) continue;
         hit.push_back(r);
         if (r.Left > 0) --r.Left;
     }

@@ -34,11 +34,11 @@ class TSimFaults {
     void Add(TSimReq on, TSimFault fault, int times, int param);
     void Clear();
     // The faults for one request of kind k; every rule that applies uses up one of its times.
-    std::vector<TFaultRule> Take(TSimReq k);
-    bool Empty() const;
+    // A request without a reply takes only a hang-up (the other faults wait for a reply).
+    std::vector<TFaultRule> Take(TSimReq k, bool replied);
 
   private:
-    mutable std::mutex m_;
+    std::mutex m_;
     std::vector<TFaultRule> rules_;
 };
 

@@ -36,20 +36,20 @@ uint16_t DefaultEndAdr(size_t imageBytes) {
 
 } // namespace
 
-TBytes MakeFwrFile(const TFwrSpec& spec) {
+TBytes MakeFwrFile(const TFwrFields& fields) {
     TBytes f;
     for (const char* c = FwrMagic; *c; ++c)
         f.push_back(static_cast<uint8_t>(*c) ^ FmWrMagicMask);
     for (size_t i = 0; i < 8; ++i)
-        f.push_back(i < spec.Version.size() ? static_cast<uint8_t>(spec.Version[i]) : 0);
-    const uint16_t w = spec.KeyWord;
-    const uint16_t bodyLen = static_cast<uint16_t>(spec.Image.size());
+        f.push_back(i < fields.Version.size() ? static_cast<uint8_t>(fields.Version[i]) : 0);
+    const uint16_t w = fields.KeyWord;
+    const uint16_t bodyLen = static_cast<uint16_t>(fields.Image.size());
     PutWord(f, w);
-    PutWord(f, (spec.EndAdr ? spec.EndAdr : DefaultEndAdr(spec.Image.size())) ^ w);
+    PutWord(f, (fields.EndAdr ? fields.EndAdr : DefaultEndAdr(fields.Image.size())) ^ w);
     PutWord(f, 0x0000 ^ w);
     PutWord(f, 0x0001 ^ w);
     PutWord(f, bodyLen ^ w);
-    TSeqBytes rnd(spec.Seed);
+    TSeqBytes rnd(fields.Seed);
     TBytes key(FwrKeyTableBytes);
     for (auto& k : key)
         k = rnd.Next();
@@ -59,11 +59,11 @@ TBytes MakeFwrFile(const TFwrSpec& spec) {
     for (size_t i = 0; i < bodyPadded; ++i) {
         const size_t m = (i / 4) % 1024;
         const uint8_t k = keyAt(4 * m + (i % 2)); // group bytes take 4m, 4m+1, 4m, 4m+1
-        f.push_back((i < spec.Image.size() ? spec.Image[i] : 0) ^ k);
+        f.push_back((i < fields.Image.size() ? fields.Image[i] : 0) ^ k);
     }
     for (size_t i = 0; i < FwrFillerBytes; ++i)
         f.push_back(rnd.Next());
-    uint32_t sum = spec.BadSum ? 1 : 0;
+    uint32_t sum = fields.BadSum ? 1 : 0;
     for (uint8_t b : f)
         sum += b;
     for (int i = 0; i < 4; ++i)
@@ -71,8 +71,8 @@ TBytes MakeFwrFile(const TFwrSpec& spec) {
     return f;
 }
 
-bool WriteFwrFile(const std::string& path, const TFwrSpec& spec, std::string* err) {
-    const TBytes f = MakeFwrFile(spec);
+bool WriteFwrFile(const std::string& path, const TFwrFields& fields, std::string* err) {
+    const TBytes f = MakeFwrFile(fields);
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(f.data()), static_cast<std::streamsize>(f.size()));
     out.close();

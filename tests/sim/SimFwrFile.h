@@ -10,10 +10,10 @@
 namespace zqsim {
 
 constexpr uint16_t FwrStartAdr = 0x1000;
-constexpr size_t FwrHeaderBytes = 25, FwrKeyTableBytes = 3290, FwrBodyOffset = 3315, FwrFillerBytes = 876;
+constexpr size_t FwrKeyTableBytes = 3290, FwrFillerBytes = 876;
 constexpr size_t FwrBlockImageBytes = 2048;
 
-struct TFwrSpec {
+struct TFwrFields {
     std::string Version = "V1.03"; // stored plain in 8 bytes, cut or zero padded
     TBytes Image;                  // the image as a unit will hold it
     uint16_t EndAdr = 0;           // 0: the last address that the image's blocks cover
@@ -23,9 +23,9 @@ struct TFwrSpec {
 };
 
 // The whole file: masked magic, version, header words, key table, masked body, filler, sum.
-TBytes MakeFwrFile(const TFwrSpec& spec);
+TBytes MakeFwrFile(const TFwrFields& fields);
 // Writes the file; false with a reason in err when it cannot.
-bool WriteFwrFile(const std::string& path, const TFwrSpec& spec, std::string* err = nullptr);
+bool WriteFwrFile(const std::string& path, const TFwrFields& fields, std::string* err = nullptr);
 
 // An image of the given number of blocks whose sent bytes begin with "FWVER " + version and a
 // zero, so that a simulated unit can tell which version it received. The unsent fourth byte of

@@ -19,7 +19,6 @@ class TSimPort {
     TSimPort& operator=(const TSimPort&) = delete;
 
     const std::string& SlavePath() const { return slave_; }
-    bool IsOpen() const { return master_ >= 0; }
 
     // Reads what is there, waiting up to timeoutMs. 0 on time-out, on a wake-up or while no one
     // holds the slave open; -1 once the port is closed.

@@ -134,7 +134,7 @@ void TSimUnit::HandleFrame(const TCutFrame& f) {
             violations_.push_back(std::string(ReqName(r.Kind)) + ": " + v);
         reply = Answer(r, f.Bytes);
     }
-    const auto faults = faults_.Take(r.Kind);
+    const auto faults = faults_.Take(r.Kind, reply.has_value());
     for (const auto& rule : faults)
         if (rule.Fault == TSimFault::HangUp) {
             hungUp_ = true; // before the close: the far end may look at once
@@ -171,7 +171,7 @@ std::optional<TBytes> TSimUnit::Answer(const TSimRequest& r, const TBytes& f) {
     }
 }
 
-std::optional<TBytes> TSimUnit::AnswerChipOp(const TSimRequest& r, const TBytes& f) {
+TBytes TSimUnit::AnswerChipOp(const TSimRequest& r, const TBytes& f) {
     const size_t n = PayloadSize(f);
     const bool needsBlock = r.Kind == TSimReq::PrgCode || r.Kind == TSimReq::PrgData;
     const size_t need = ParamBytes + (needsBlock ? BlockBytes : r.Kind == TSimReq::WtOpb ? 256 : 0);

@@ -77,7 +77,7 @@ class TSimUnit {
     bool StandAlone() const;
     int OkCycles() const;
     int NgCycles() const;
-    // Written bytes not yet on the line (unasked frames queued).
+    // Unasked frames still waiting for the unit's thread to write them.
     bool OutputPending() const;
 
     // The chip.
@@ -101,7 +101,7 @@ class TSimUnit {
     void Loop();
     void HandleFrame(const TCutFrame& f);
     std::optional<TBytes> Answer(const TSimRequest& r, const TBytes& f);
-    std::optional<TBytes> AnswerChipOp(const TSimRequest& r, const TBytes& f);
+    TBytes AnswerChipOp(const TSimRequest& r, const TBytes& f);
     TBytes AnswerDownload(const TSimRequest& r, const TBytes& f);
     TBytes AnswerFmWrBlk(const TBytes& f);
     void EndUpgrade();

@@ -95,6 +95,15 @@ TEST(SimUnitFaults, MergedReplyArrivesInOneWriteWithTheNextAndInOrder) {
     EXPECT_TRUE(IsResult(line.Next(), 0x06));
 }
 
+TEST(SimUnitFaults, RequestWithoutAReplyLeavesAFaultForTheNextReply) {
+    TSimUnit unit;
+    TTestLine line(unit.SlavePath());
+    unit.InjectFault(TSimReq::Any, TSimFault::Result, 1, 0x45);
+    line.SendRaw({0xC0, 0xF9, 0x41, 0x50, 0x52, 0x47, 0x9F, 0x00, 0x00, 0xE3, 0x4D, 0xC0}); // start, no reply
+    line.Send(BlankCheck());
+    EXPECT_TRUE(IsResult(line.Next(), 0x45));
+}
+
 TEST(SimUnitFaults, FaultForEveryKindAndForeverKeepsHitting) {
     TSimUnit unit;
     TTestLine line(unit.SlavePath());

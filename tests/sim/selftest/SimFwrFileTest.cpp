@@ -9,12 +9,12 @@
 using namespace zqsim;
 
 TEST(SimFwrFile, FileHasTheLayoutAProgramLoadsFrom) {
-    TFwrSpec spec;
-    spec.Version = "V1.07";
-    spec.Image = MakeFwrImage(spec.Version, 3);
-    spec.KeyWord = 0x1234;
-    const TBytes f = MakeFwrFile(spec);
-    const size_t bodyPadded = (spec.Image.size() + 15) / 16 * 16;
+    TFwrFields fields;
+    fields.Version = "V1.07";
+    fields.Image = MakeFwrImage(fields.Version, 3);
+    fields.KeyWord = 0x1234;
+    const TBytes f = MakeFwrFile(fields);
+    const size_t bodyPadded = (fields.Image.size() + 15) / 16 * 16;
     ASSERT_EQ(f.size(), 4195 + bodyPadded);
 
     std::string magic;
@@ -25,24 +25,24 @@ TEST(SimFwrFile, FileHasTheLayoutAProgramLoadsFrom) {
     const uint16_t w = GetU16(&f[15]);
     EXPECT_EQ(w, 0x1234);
     EXPECT_EQ(GetU16(&f[17]) ^ w, 0x1000 + 3 * 1024 - 1); // three blocks of 1024 addresses
-    EXPECT_EQ(GetU16(&f[23]) ^ w, spec.Image.size());
+    EXPECT_EQ(GetU16(&f[23]) ^ w, fields.Image.size());
 
     // Body: group g takes key bytes 4m, 4m+1, 4m, 4m+1 with m = g mod 1024; keys from 3290 on are 0.
     const auto key = [&](size_t i) -> uint8_t { return i < 3290 ? f[25 + i] : 0; };
     TBytes image;
-    for (size_t i = 0; i < spec.Image.size(); ++i) {
+    for (size_t i = 0; i < fields.Image.size(); ++i) {
         const size_t m = (i / 4) % 1024;
         const size_t k = i % 4 == 0 || i % 4 == 2 ? 4 * m : 4 * m + 1;
         image.push_back(f[3315 + i] ^ key(k));
     }
-    EXPECT_EQ(image, spec.Image);
+    EXPECT_EQ(image, fields.Image);
 
     uint32_t sum = 0;
     for (size_t i = 0; i + 4 < f.size(); ++i)
         sum += f[i];
     EXPECT_EQ(GetU32(&f[f.size() - 4]), sum);
-    spec.BadSum = true;
-    EXPECT_EQ(GetU32(&MakeFwrFile(spec)[f.size() - 4]), sum + 1);
+    fields.BadSum = true;
+    EXPECT_EQ(GetU32(&MakeFwrFile(fields)[f.size() - 4]), sum + 1);
 }
 
 TEST(SimFwrFile, ImageCarriesItsVersionInTheBytesThatTravel) {

@@ -16,20 +16,20 @@ int Usage() {
 } // namespace
 
 int main(int argc, char** argv) {
-    zqsim::TFwrSpec spec;
+    zqsim::TFwrFields fields;
     std::string out;
     unsigned blocks = 2;
     for (int i = 1; i < argc; ++i) {
         const std::string k = argv[i];
         const bool hasValue = i + 1 < argc;
         if (k == "--bad-sum")
-            spec.BadSum = true;
+            fields.BadSum = true;
         else if (k == "--version" && hasValue)
-            spec.Version = argv[++i];
+            fields.Version = argv[++i];
         else if (k == "--blocks" && hasValue)
             blocks = static_cast<unsigned>(std::strtoul(argv[++i], nullptr, 0));
         else if (k == "--end-adr" && hasValue)
-            spec.EndAdr = static_cast<uint16_t>(std::strtoul(argv[++i], nullptr, 0));
+            fields.EndAdr = static_cast<uint16_t>(std::strtoul(argv[++i], nullptr, 0));
         else if (out.empty() && k.rfind("--", 0) != 0)
             out = k;
         else
@@ -37,12 +37,12 @@ int main(int argc, char** argv) {
     }
     // The body must fit the program's 64 KiB firmware buffer with the 4195 bytes around it.
     if (out.empty() || blocks < 1 || blocks > 29) return Usage();
-    spec.Image = zqsim::MakeFwrImage(spec.Version, blocks);
+    fields.Image = zqsim::MakeFwrImage(fields.Version, blocks);
     std::string err;
-    if (!zqsim::WriteFwrFile(out, spec, &err)) {
+    if (!zqsim::WriteFwrFile(out, fields, &err)) {
         std::fprintf(stderr, "zqsim-fwr: %s\n", err.c_str());
         return 1;
     }
-    std::printf("%s: %s, %u blocks\n", out.c_str(), spec.Version.c_str(), blocks);
+    std::printf("%s: %s, %u blocks\n", out.c_str(), fields.Version.c_str(), blocks);
     return 0;
 }

@@ -1,0 +1,20 @@
+#pragma once
+// The platform's string-to-integer conversion that typed and read numbers go through.
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+namespace platform {
+
+// Raised with "'<text>' is not a valid integer value".
+class EConvertError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+// Leading blanks and a sign allowed; "$", "0x", "0X" or a lone "x"/"X" reads hexadecimal; the
+// number must fill the rest of the text and fit 32 bits (hexadecimal up to 0xFFFFFFFF, taken as
+// the signed value with those bits).
+int32_t StrToInt(const std::string& text);
+
+} // namespace platform

@@ -1,0 +1,154 @@
+// The kernel's termios2 (for BOTHER rates) and glibc's <termios.h> cannot share a translation unit;
+// this file uses the kernel one only.
+#include "SerialTty.h"
+
+#include <asm/termbits.h>
+#include <fcntl.h>
+#include <linux/serial.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "ComName.h"
+
+namespace platform {
+
+namespace {
+
+// Opened without becoming the controlling tty and without waiting for a carrier.
+int OpenResolved(const std::string& comName) {
+    const std::string path = ResolveComName(comName);
+    if (path.empty()) return -1;
+    return ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+}
+
+bool IsCharDevice(int fd) {
+    struct stat st {};
+    return ::fstat(fd, &st) == 0 && S_ISCHR(st.st_mode);
+}
+
+bool IsTty(int fd) {
+    struct termios2 t {};
+    return ::ioctl(fd, TCGETS2, &t) == 0;
+}
+
+bool LockExclusive(int fd) {
+    return ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+}
+
+tcflag_t SizeFlag(uint8_t dataBits) {
+    switch (dataBits) {
+    case 5:
+        return CS5;
+    case 6:
+        return CS6;
+    case 7:
+        return CS7;
+    default:
+        return CS8;
+    }
+}
+
+tcflag_t ParityFlags(uint8_t parity) {
+    switch (parity) {
+    case 1:
+        return PARENB | PARODD;
+    case 2:
+        return PARENB;
+    case 3:
+        return PARENB | CMSPAR | PARODD;
+    case 4:
+        return PARENB | CMSPAR;
+    default:
+        return 0;
+    }
+}
+
+void SetModemLine(int fd, int bit, bool on) {
+    ::ioctl(fd, on ? TIOCMBIS : TIOCMBIC, &bit);
+}
+
+} // namespace
+
+int OpenComTty(const std::string& comName) {
+    int fd = OpenResolved(comName);
+    if (fd == 0) { // a handle of 0 reads as a closed port
+        const int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, 1);
+        ::close(fd);
+        fd = moved;
+    }
+    if (fd < 0) return -1;
+    if (!IsCharDevice(fd) || !IsTty(fd) || !LockExclusive(fd)) {
+        ::close(fd);
+        return -1;
+    }
+    ::ioctl(fd, TIOCEXCL);
+    return fd;
+}
+
+void CloseComTty(int fd) {
+    if (fd < 0) return;
+    // The exclusive flag lives on the tty, not on this file: a pty's tty outlives our close.
+    ::ioctl(fd, TIOCNXCL);
+    ::close(fd);
+}
+
+bool ApplyTtyLine(int fd, const TTtyLine& line) {
+    struct termios2 t {};
+    if (::ioctl(fd, TCGETS2, &t) != 0) return false;
+    t.c_iflag &= ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF | IXANY | INPCK |
+                   IGNPAR | IUCLC | IMAXBEL);
+    if (line.ParityCheck) t.c_iflag |= INPCK;
+    if (line.XonXoffOut) t.c_iflag |= IXON;
+    if (line.XonXoffIn) t.c_iflag |= IXOFF;
+    t.c_oflag &= ~OPOST;
+    t.c_lflag &= ~(ECHO | ECHOE | ECHOK | ECHONL | ICANON | ISIG | IEXTEN);
+    t.c_cflag &= ~(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB | CRTSCTS | CBAUD | CIBAUD);
+    t.c_cflag |= CREAD | CLOCAL | BOTHER | SizeFlag(line.DataBits) | ParityFlags(line.Parity);
+    if (line.StopBits != 0) t.c_cflag |= CSTOPB;
+    if (line.HardwareFlow) t.c_cflag |= CRTSCTS;
+    t.c_ispeed = t.c_ospeed = line.BaudRate; // CIBAUD 0: input runs at the output rate
+    t.c_cc[VMIN] = 1;
+    t.c_cc[VTIME] = 0;
+    t.c_cc[VSTART] = line.XonChar;
+    t.c_cc[VSTOP] = line.XoffChar;
+    const bool ok = ::ioctl(fd, TCSETS2, &t) == 0;
+    SetModemLine(fd, TIOCM_DTR, line.DtrOn);
+    SetModemLine(fd, TIOCM_RTS, line.RtsOn);
+    return ok;
+}
+
+void PurgeTty(int fd, int which) {
+    if ((which & tpInput) && (which & tpOutput))
+        ::ioctl(fd, TCFLSH, TCIOFLUSH);
+    else if (which & tpInput)
+        ::ioctl(fd, TCFLSH, TCIFLUSH);
+    else if (which & tpOutput)
+        ::ioctl(fd, TCFLSH, TCOFLUSH);
+}
+
+bool ReadTtyCounters(int fd, TTtyCounters& counters) {
+    struct serial_icounter_struct ic {};
+    if (::ioctl(fd, TIOCGICOUNT, &ic) != 0) return false;
+    counters = {static_cast<uint32_t>(ic.frame),       static_cast<uint32_t>(ic.overrun),
+                static_cast<uint32_t>(ic.parity),      static_cast<uint32_t>(ic.brk),
+                static_cast<uint32_t>(ic.buf_overrun), static_cast<uint32_t>(ic.dcd),
+                static_cast<uint32_t>(ic.rng)};
+    return true;
+}
+
+int TtyOutputQueue(int fd) {
+    int n = 0;
+    return ::ioctl(fd, TIOCOUTQ, &n) == 0 ? n : -1;
+}
+
+bool ExclusiveOpenTest(const std::string& comName, bool requireCharDevice) {
+    const int fd = OpenResolved(comName);
+    if (fd < 0) return false;
+    const bool ok = (!requireCharDevice || IsCharDevice(fd)) && LockExclusive(fd);
+    ::close(fd);
+    return ok;
+}
+
+} // namespace platform

@@ -1,0 +1,53 @@
+#pragma once
+// The tty behind a COM name, as the serial-port component and the port detection use it: an
+// exclusive open, line settings, purge, error and modem counters, the output queue.
+//
+// Exclusive means TIOCEXCL (keeps out other openers without privileges) plus an flock on the open
+// file (keeps out every other opener that tests it, this process included). Every call on an fd
+// reports failure instead of raising.
+#include <cstdint>
+#include <string>
+
+namespace platform {
+
+struct TTtyLine {
+    uint32_t BaudRate; // any rate; set through BOTHER, so rates outside the B-table work too
+    uint8_t DataBits;  // 5..8
+    uint8_t Parity;    // 0 none, 1 odd, 2 even, 3 mark, 4 space
+    uint8_t StopBits;  // 0 one, 1 one and a half, 2 two (the tty knows one and two only)
+    bool ParityCheck;  // mark received bytes with a parity error instead of passing them
+    bool HardwareFlow; // RTS/CTS handshake
+    bool XonXoffOut, XonXoffIn;
+    uint8_t XonChar, XoffChar;
+    bool DtrOn, RtsOn; // the lines' levels (a tty without modem lines ignores them)
+};
+
+// The non-blocking fd of the tty that the COM name resolves to, opened exclusively, or -1 when
+// the name resolves to nothing, the open fails, the file is no character device or no tty, or
+// someone else holds it. Nothing is left open on failure.
+int OpenComTty(const std::string& comName);
+void CloseComTty(int fd);
+
+// Raw mode with the given line; false when the tty refused the settings.
+bool ApplyTtyLine(int fd, const TTtyLine& line);
+
+enum : int { tpInput = 1, tpOutput = 2 };
+// Drops what waits in the input and/or output buffers.
+void PurgeTty(int fd, int which);
+
+// Running totals since the port's driver started counting.
+struct TTtyCounters {
+    uint32_t Frame, Overrun, Parity, Break, BufOverrun;
+    uint32_t Dcd, Ring; // transitions
+};
+// False when the driver keeps no counters (ptys, many USB adapters).
+bool ReadTtyCounters(int fd, TTtyCounters& counters);
+
+// Bytes written but not yet sent, or -1 when the driver cannot tell.
+int TtyOutputQueue(int fd);
+
+// Opens the COM name exclusively and closes it again: true when the open succeeded and, when
+// asked, the file is a character device.
+bool ExclusiveOpenTest(const std::string& comName, bool requireCharDevice);
+
+} // namespace platform

@@ -1,0 +1,330 @@
+// The serial-port component over real ptys: the test holds the master (the unit's side of the
+// line); the component opens COM3, a link under a fake device root to the pty slave.
+#include <gtest/gtest.h>
+
+#include <asm/termbits.h>
+#include <dirent.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+#include "FakeDevices.h"
+#include "SPCOMMA.h"
+#include "SerialTty.h"
+
+using fakedev::PumpUntil;
+using fakedev::TDeviceRoot;
+using fakedev::TPty;
+
+namespace {
+
+std::vector<uint8_t> Pattern(size_t n, uint8_t seed) {
+    std::vector<uint8_t> v(n);
+    for (size_t i = 0; i < n; ++i)
+        v[i] = static_cast<uint8_t>(seed + i * 7 + (i >> 8));
+    return v;
+}
+
+class SPComm : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        platform::SetHandOverSink(&q);
+        root.Link("COM3", pty.SlavePath());
+        comm.SetCommName("COM3");
+        comm.SetBaudRate(1000000);
+        comm.OnReceiveData = [this](TComm* sender, const uint8_t* buf, uint16_t len) {
+            EXPECT_EQ(sender, &comm);
+            EXPECT_EQ(std::this_thread::get_id(), guiThread);
+            EXPECT_EQ(buf[len], 0) << "a zero byte stands behind every chunk";
+            chunks.emplace_back(buf, buf + len);
+            received.insert(received.end(), buf, buf + len);
+        };
+        comm.OnRequestHangup = [this](TComm*) { ++hangups; };
+        comm.OnSendDataEmpty = [this](TComm*) { ++empties; };
+    }
+    void TearDown() override {
+        comm.CloseComm();
+        q.Pump();
+        platform::SetHandOverSink(nullptr);
+    }
+    void OpenAndSettle() {
+        comm.OpenComm();
+        ASSERT_NE(comm.Handle(), 0u);
+        const int before = empties;
+        ASSERT_TRUE(PumpUntil(q, [&] { return empties > before; })) << "the writer reports its empty queue";
+    }
+    // Waits, without running them, until the component's threads have posted something.
+    bool WaitPosted() {
+        const auto end = std::chrono::steady_clock::now() + fakedev::Guard;
+        while (q.Empty() && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return !q.Empty();
+    }
+    termios2 LineOf() {
+        termios2 t{};
+        EXPECT_EQ(::ioctl(static_cast<int>(comm.Handle()), TCGETS2, &t), 0);
+        return t;
+    }
+
+    TDeviceRoot root;
+    TPty pty;
+    platform::TQueuedHandOver q;
+    TComm comm;
+    std::thread::id guiThread = std::this_thread::get_id();
+    std::vector<std::vector<uint8_t>> chunks;
+    std::vector<uint8_t> received;
+    int hangups = 0, empties = 0;
+};
+
+} // namespace
+
+TEST_F(SPComm, OpensTheTtyAtTheProgrammersLineSettingsAndReappliesChangedOnes) {
+    EXPECT_EQ(comm.Handle(), 0u);
+    comm.OpenComm();
+    ASSERT_NE(comm.Handle(), 0u);
+    termios2 t = LineOf();
+    EXPECT_EQ(t.c_ospeed, 1000000u);
+    EXPECT_EQ(t.c_cflag & CBAUD, static_cast<tcflag_t>(BOTHER));
+    EXPECT_EQ(t.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
+    EXPECT_TRUE(t.c_cflag & CSTOPB);
+    EXPECT_FALSE(t.c_cflag & PARENB);
+    EXPECT_FALSE(t.c_cflag & CRTSCTS);
+    EXPECT_TRUE((t.c_cflag & (CREAD | CLOCAL)) == (CREAD | CLOCAL));
+    EXPECT_FALSE(t.c_iflag & (IXON | IXOFF | ICRNL | INPCK));
+    EXPECT_FALSE(t.c_lflag & (ICANON | ECHO | ISIG));
+    EXPECT_FALSE(t.c_oflag & OPOST);
+    EXPECT_EQ(t.c_cc[VMIN], 1);
+
+    comm.SetBaudRate(115200);
+    EXPECT_EQ(LineOf().c_ospeed, 115200u);
+    // A pty always reads back 8 data bits and no PARENB; odd parity still shows as PARODD.
+    comm.SetParity(TParity::Odd);
+    EXPECT_FALSE(LineOf().c_cflag & PARODD) << "parity waits for the next line-state change";
+    comm.SetStopBits(TStopBits::_1);
+    t = LineOf();
+    EXPECT_TRUE(t.c_cflag & PARODD);
+    EXPECT_FALSE(t.c_cflag & CSTOPB);
+
+    comm.CloseComm();
+    EXPECT_EQ(comm.Handle(), 0u);
+    comm.CloseComm();
+    EXPECT_TRUE(platform::ExclusiveOpenTest("COM3", true)) << "closing leaves nothing open";
+    comm.OpenComm();
+    EXPECT_NE(comm.Handle(), 0u);
+}
+
+TEST_F(SPComm, MisuseAndAFailedEventCreationRaiseTheComponentsTexts) {
+    comm.SetCommName("");
+    try {
+        comm.OpenComm();
+        FAIL();
+    } catch (const ECommsError& e) {
+        EXPECT_STREQ(e.what(), "No Specific COM Port");
+    }
+    comm.SetCommName("COM3");
+    comm.OpenComm();
+    try {
+        comm.OpenComm();
+        FAIL();
+    } catch (const ECommsError& e) {
+        EXPECT_STREQ(e.what(), "Serial port \"COM3\" already opened");
+    }
+    EXPECT_NE(comm.Handle(), 0u) << "the open port stays open";
+    comm.CloseComm();
+
+    // Every descriptor number up to the highest in use gets taken, and the limit leaves exactly
+    // one more: the tty's. The close event then cannot be created.
+    std::vector<int> fillers;
+    for (;;) {
+        const int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        int highest = 0;
+        if (DIR* d = ::opendir("/proc/self/fd")) {
+            while (dirent* e = ::readdir(d))
+                highest = std::max(highest, std::atoi(e->d_name));
+            ::closedir(d);
+        }
+        if (fd >= highest - 1) { // the directory's own descriptor was the highest
+            ::close(fd);
+            break;
+        }
+        fillers.push_back(fd);
+    }
+    const int next = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    ::close(next);
+    rlimit old{};
+    ::getrlimit(RLIMIT_NOFILE, &old);
+    rlimit tight = old;
+    tight.rlim_cur = static_cast<rlim_t>(next + 1);
+    ::setrlimit(RLIMIT_NOFILE, &tight);
+    std::string text;
+    try {
+        comm.OpenComm();
+    } catch (const ECommsError& e) {
+        text = e.what();
+    }
+    ::setrlimit(RLIMIT_NOFILE, &old);
+    for (int fd : fillers)
+        ::close(fd);
+    EXPECT_EQ(text, "Unable to create event");
+    EXPECT_EQ(comm.Handle(), 0u);
+    EXPECT_TRUE(platform::ExclusiveOpenTest("COM3", true)) << "the port was closed again";
+}
+
+TEST_F(SPComm, APortThatCannotBeOpenedLeavesTheHandleZeroWithoutAnError) {
+    fakedev::WriteText(root.Root() / "file.bin", "x");
+    root.Link("COM4", (root.Root() / "file.bin").string());
+    root.Link("COM5", "/dev/null");
+    root.Link("COM6", (root.Root() / "absent").string());
+    for (const char* name : {"COM9", "COM4", "COM5", "COM6", "COM3 ", "com3", "CONOUT$", "/dev/ptmx",
+                             pty.SlavePath().c_str(), "..\\COM3", "COM 3"}) {
+        comm.SetCommName(name);
+        EXPECT_NO_THROW(comm.OpenComm()) << name;
+        EXPECT_EQ(comm.Handle(), 0u) << name;
+        EXPECT_NO_THROW(comm.CloseComm());
+    }
+    comm.SetCommName("COM3");
+
+    TComm other;
+    other.SetCommName("COM3");
+    other.OpenComm();
+    ASSERT_NE(other.Handle(), 0u);
+    comm.OpenComm();
+    EXPECT_EQ(comm.Handle(), 0u) << "held by another component";
+    other.CloseComm();
+
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int fd = platform::OpenComTty("COM3");
+        const char c = fd > 0 ? '1' : '0';
+        [[maybe_unused]] const ssize_t n = ::write(ready[1], &c, 1);
+        ::pause(); // holds the port until killed
+        ::_exit(0);
+    }
+    char c = 0;
+    ASSERT_EQ(::read(ready[0], &c, 1), 1);
+    ASSERT_EQ(c, '1');
+    comm.OpenComm();
+    EXPECT_EQ(comm.Handle(), 0u) << "held by another process";
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    ::close(ready[0]);
+    ::close(ready[1]);
+    comm.OpenComm();
+    EXPECT_NE(comm.Handle(), 0u) << "free again once the other process is gone";
+}
+
+TEST_F(SPComm, SentBlocksArriveWholeAndInTheOrderOfTheCalls) {
+    const uint8_t one = 1;
+    EXPECT_FALSE(comm.SendCommData(&one, 1)) << "closed";
+    OpenAndSettle();
+    EXPECT_FALSE(comm.SendCommData(&one, 0));
+    std::vector<uint8_t> expected;
+    for (int i = 0; i < 40; ++i) {
+        const auto block = Pattern(1 + (i * 997) % 4096, static_cast<uint8_t>(i));
+        ASSERT_TRUE(comm.SendCommData(block.data(), static_cast<uint16_t>(block.size())));
+        expected.insert(expected.end(), block.begin(), block.end());
+    }
+    EXPECT_EQ(pty.Read(expected.size()), expected);
+    const int before = empties;
+    EXPECT_TRUE(PumpUntil(q, [&] { return empties > before; })) << "the emptied queue is reported";
+    comm.CloseComm();
+    EXPECT_FALSE(comm.SendCommData(&one, 1));
+}
+
+TEST_F(SPComm, ReceivedBytesArriveInOrderInNonEmptyChunksCutAnywhere) {
+    OpenAndSettle();
+    const std::vector<std::vector<size_t>> cuts{
+        {600}, {1, 599}, {599, 1}, {200, 200, 200}, {7, 13, 1, 250, 3, 326}, {5000}};
+    for (const auto& pieces : cuts) {
+        chunks.clear();
+        received.clear();
+        size_t total = 0;
+        for (size_t n : pieces)
+            total += n;
+        const auto reply = Pattern(total, static_cast<uint8_t>(pieces.size()));
+        size_t pos = 0;
+        for (size_t n : pieces) {
+            pty.Write({reply.begin() + pos, reply.begin() + pos + n});
+            pos += n;
+            ASSERT_TRUE(PumpUntil(q, [&] { return received.size() >= pos; }));
+        }
+        EXPECT_EQ(received, reply);
+        for (const auto& c : chunks) {
+            EXPECT_GE(c.size(), 1u);
+            EXPECT_LE(c.size(), 2048u);
+        }
+    }
+}
+
+TEST_F(SPComm, AFarSideThatClosesRaisesOneHangupAndThePortStaysOpenUntilClosed) {
+    OpenAndSettle();
+    pty.CloseMaster();
+    ASSERT_TRUE(PumpUntil(q, [&] { return hangups > 0; }));
+    EXPECT_NE(comm.Handle(), 0u);
+    // The writer fails as well once it has something to write; it raises no second hang-up.
+    const auto block = Pattern(64, 1);
+    EXPECT_TRUE(PumpUntil(q, [&] { return !comm.SendCommData(block.data(), 64); }));
+    q.Pump();
+    EXPECT_EQ(hangups, 1);
+    comm.CloseComm();
+    EXPECT_EQ(comm.Handle(), 0u);
+}
+
+TEST_F(SPComm, NothingAClosedSessionPostedReachesTheHandlers) {
+    OpenAndSettle();
+    pty.Write(Pattern(100, 3));
+    ASSERT_TRUE(WaitPosted());
+    comm.CloseComm();
+    q.Pump();
+    EXPECT_TRUE(received.empty());
+
+    OpenAndSettle();
+    const auto fresh = Pattern(50, 9);
+    pty.Write(fresh);
+    ASSERT_TRUE(PumpUntil(q, [&] { return received.size() >= fresh.size(); }));
+    EXPECT_EQ(received, fresh) << "only the new session's bytes";
+
+    pty.CloseMaster();
+    ASSERT_TRUE(WaitPosted());
+    comm.CloseComm();
+    q.Pump();
+    EXPECT_EQ(hangups, 0);
+
+    TPty other;
+    root.Link("COM8", other.SlavePath());
+    auto gone = std::make_unique<TComm>();
+    gone->SetCommName("COM8");
+    gone->OnReceiveData = [this](TComm*, const uint8_t*, uint16_t) {
+        ADD_FAILURE() << "delivered after free";
+    };
+    gone->OpenComm();
+    ASSERT_NE(gone->Handle(), 0u);
+    q.Pump();
+    other.Write(Pattern(10, 1));
+    ASSERT_TRUE(WaitPosted());
+    gone.reset(); // the destructor closes the port; its posted tasks are dropped
+    q.Pump();
+    EXPECT_TRUE(platform::ExclusiveOpenTest("COM8", true));
+}
+
+TEST_F(SPComm, ClosingLetsTheWriterFinishTheBlocksQueuedBeforeIt) {
+    OpenAndSettle();
+    std::vector<uint8_t> expected;
+    for (int i = 0; i < 8; ++i) {
+        const auto block = Pattern(4096, static_cast<uint8_t>(i));
+        ASSERT_TRUE(comm.SendCommData(block.data(), 4096));
+        expected.insert(expected.end(), block.begin(), block.end());
+    }
+    const uint8_t reset[] = {0xC0, 0x01, 0x02, 0xC0}; // the last request before the port closes
+    ASSERT_TRUE(comm.SendCommData(reset, sizeof reset));
+    expected.insert(expected.end(), reset, reset + sizeof reset);
+    std::vector<uint8_t> got;
+    std::thread far([&] { got = pty.Read(expected.size()); });
+    comm.CloseComm();
+    far.join();
+    EXPECT_EQ(got.size(), expected.size());
+    EXPECT_EQ(got, expected);
+}

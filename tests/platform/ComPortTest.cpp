@@ -1,0 +1,163 @@
+#include <gtest/gtest.h>
+
+#include <sys/file.h>
+
+#include "ComName.h"
+#include "ComPortEnum.h"
+#include "FakeDevices.h"
+#include "IntText.h"
+#include "SerialTty.h"
+
+using namespace platform;
+using fakedev::TDeviceRoot;
+using fakedev::TPty;
+
+TEST(ComName, OnlyComNamesResolveAndOnlyToTheirLinkUnderTheDeviceRoot) {
+    ::unsetenv("ZQ_DEVICE_ROOT");
+    EXPECT_EQ(ResolveComName("COM3"), "/dev/COM3");
+    ::setenv("ZQ_DEVICE_ROOT", "/tmp/root", 1);
+    EXPECT_EQ(ResolveComName("COM3"), "/tmp/root/dev/COM3");
+    EXPECT_EQ(ResolveComName("COM255"), "/tmp/root/dev/COM255");
+    for (const char* bad : {"", "COM", "COM3 ", " COM3", "com3", "COM1234", "COM3a", "/dev/ttyS0", "CONOUT$",
+                            "COM1/../../etc/passwd", "..", "LPT1", "COM 3"})
+        EXPECT_EQ(ResolveComName(bad), "") << bad;
+    ::unsetenv("ZQ_DEVICE_ROOT");
+}
+
+TEST(IntText, ConvertsLikeThePlatformAndNamesTheBadText) {
+    struct Case {
+        const char* text;
+        int32_t value;
+    };
+    for (const Case& c :
+         {Case{"3", 3}, Case{"  3", 3}, Case{"-5", -5}, Case{"+7", 7}, Case{"$1A", 26}, Case{"0x1a", 26},
+          Case{"0X10", 16}, Case{"x10", 16}, Case{"-$10", -16}, Case{"2147483647", 2147483647},
+          Case{"-2147483648", INT32_MIN}, Case{"0xFFFFFFFF", -1}})
+        EXPECT_EQ(StrToInt(c.text), c.value) << c.text;
+    for (const char* bad :
+         {"", " ", "3 ", "3x", "abc", "0x", "$", "2147483648", "0x100000000", "- 3", "1.5"}) {
+        try {
+            StrToInt(bad);
+            ADD_FAILURE() << bad;
+        } catch (const EConvertError& e) {
+            EXPECT_EQ(std::string(e.what()), "'" + std::string(bad) + "' is not a valid integer value");
+        }
+    }
+}
+
+TEST(SerialTty, TheExclusiveOpenTestFailsWhileAnotherOpenHoldsThePort) {
+    TDeviceRoot root;
+    TPty pty;
+    root.Link("COM3", pty.SlavePath());
+    fakedev::WriteText(root.Root() / "plain.txt", "x");
+    root.Link("COM4", (root.Root() / "plain.txt").string());
+    EXPECT_TRUE(ExclusiveOpenTest("COM3", true));
+    EXPECT_FALSE(ExclusiveOpenTest("COM4", true)) << "a regular file is no character device";
+    EXPECT_TRUE(ExclusiveOpenTest("COM4", false));
+    EXPECT_FALSE(ExclusiveOpenTest("COM5", false)) << "no such link";
+    const int held = OpenComTty("COM3");
+    ASSERT_GT(held, 0);
+    EXPECT_FALSE(ExclusiveOpenTest("COM3", true));
+    EXPECT_EQ(OpenComTty("COM3"), -1);
+    CloseComTty(held);
+    EXPECT_TRUE(ExclusiveOpenTest("COM3", true)) << "closing releases the port";
+    EXPECT_EQ(OpenComTty("COM4"), -1) << "no tty";
+    root.Link("COM6", "/dev/null");
+    EXPECT_EQ(OpenComTty("COM6"), -1) << "a character device that is no tty";
+}
+
+namespace {
+
+// Two FTDI adapters, a CP210x, a CDC-ACM device, a built-in UART and a Bluetooth link, each behind
+// a pty, linked as COM3, COM12, COM4, COM7, COM1 and COM9; and a tty without a COM link.
+struct TFakeMachine {
+    TDeviceRoot root;
+    TPty ftdi, ftdi2, silabs, acm, uart, rfcomm, unlinked;
+    TFakeMachine() {
+        root.MakeSysTree();
+        root.AddUsbTty("ttyUSB0", ftdi.SlaveDevice(), "0403", "6001", "FT232R USB UART", "ftdi_sio");
+        root.AddUsbTty("ttyUSB1", ftdi2.SlaveDevice(), "0403", "6015", "", "ftdi_sio");
+        root.AddUsbTty("ttyUSB2", silabs.SlaveDevice(), "10c4", "ea60", "CP2102 USB to UART Bridge",
+                       "cp210x");
+        root.AddUsbTty("ttyACM0", acm.SlaveDevice(), "2341", "0043", "Arduino Uno", "cdc_acm", "CDC Data");
+        root.AddPlainTty("ttyS0", uart.SlaveDevice(), "serial8250");
+        root.AddPlainTty("rfcomm0", rfcomm.SlaveDevice(), "");
+        root.AddPlainTty("ttyS1", unlinked.SlaveDevice(), "serial8250");
+        root.Link("COM3", ftdi.SlavePath());
+        root.Link("COM12", ftdi2.SlavePath());
+        root.Link("COM4", silabs.SlavePath());
+        root.Link("COM7", acm.SlavePath());
+        root.Link("COM1", uart.SlavePath());
+        root.Link("COM9", rfcomm.SlavePath());
+    }
+};
+
+} // namespace
+
+TEST(ComPortEnum, ListsEveryTtyWithAComLinkInComNumberOrderWithItsProperties) {
+    TFakeMachine m;
+    const auto nodes = PresentComPorts();
+    ASSERT_TRUE(nodes);
+    std::vector<std::string> names;
+    for (const auto& n : *nodes)
+        names.push_back(n.PortName + "=" + n.TtyName);
+    EXPECT_EQ(names, (std::vector<std::string>{"COM1=ttyS0", "COM3=ttyUSB0", "COM4=ttyUSB2", "COM7=ttyACM0",
+                                               "COM9=rfcomm0", "COM12=ttyUSB1"}));
+    struct Want {
+        const char* friendly;
+        const char* desc;
+        const char* hwid;
+    };
+    const std::vector<Want> want{
+        {"Serial Port (COM1)", "Serial Port", ""},
+        {"FT232R USB UART (COM3)", "USB Serial Device", "USB\\VID_0403&PID_6001"},
+        {"CP2102 USB to UART Bridge (COM4)", "USB Serial Device", "USB\\VID_10C4&PID_EA60"},
+        {"Arduino Uno (COM7)", "CDC Data", "USB\\VID_2341&PID_0043"},
+        {"Bluetooth Serial Port (COM9)", "Bluetooth Serial Port", ""},
+        {"USB Serial Device (COM12)", "USB Serial Device", "USB\\VID_0403&PID_6015"},
+    };
+    for (size_t i = 0; i < want.size(); ++i) {
+        const TComPortDevice d = ReadComPortDevice((*nodes)[i]);
+        EXPECT_EQ(d.FriendlyName, want[i].friendly);
+        EXPECT_EQ(d.DeviceDesc, want[i].desc);
+        EXPECT_EQ(d.HardwareId, want[i].hwid);
+        EXPECT_EQ(d.PortName, (*nodes)[i].PortName);
+    }
+}
+
+TEST(ComPortEnum, TheSerialDeviceMapNamesEachPortAfterItsDriver) {
+    TFakeMachine m;
+    TPty wch;
+    m.root.AddUsbTty("ttyUSB3", wch.SlaveDevice(), "1a86", "7523", "USB Serial", "ch341-uart");
+    m.root.Link("COM20", wch.SlavePath());
+    const auto map = SerialDeviceMap();
+    ASSERT_TRUE(map);
+    std::vector<std::string> entries;
+    for (const auto& e : *map)
+        entries.push_back(e.ValueName + "=" + e.Port);
+    EXPECT_EQ(entries, (std::vector<std::string>{"\\Device\\Serial0=COM1", "\\Device\\VCP0=COM3",
+                                                 "\\Device\\Silabser0=COM4", "\\Device\\USBSER000=COM7",
+                                                 "\\Device\\BthModem0=COM9", "\\Device\\VCP1=COM12",
+                                                 "\\Device\\ch341-uart0=COM20"}));
+}
+
+TEST(ComPortEnum, WithoutATtyClassTreeNeitherListIsAvailable) {
+    TDeviceRoot root;
+    EXPECT_FALSE(PresentComPorts());
+    EXPECT_FALSE(SerialDeviceMap());
+}
+
+TEST(ComPortEnum, ADeviceTreeThatCannotBeFollowedRaisesForThatPortOnly) {
+    TDeviceRoot root;
+    TPty good, bad;
+    root.MakeSysTree();
+    root.AddUsbTty("ttyUSB0", good.SlaveDevice(), "0403", "6001", "FT232R USB UART", "ftdi_sio");
+    root.AddBrokenTty("ttyUSB1", bad.SlaveDevice());
+    root.Link("COM3", good.SlavePath());
+    root.Link("COM4", bad.SlavePath());
+    const auto nodes = PresentComPorts();
+    ASSERT_TRUE(nodes);
+    ASSERT_EQ(nodes->size(), 2u);
+    EXPECT_EQ(ReadComPortDevice((*nodes)[0]).HardwareId, "USB\\VID_0403&PID_6001");
+    EXPECT_THROW(ReadComPortDevice((*nodes)[1]), std::filesystem::filesystem_error);
+}
