@@ -10,6 +10,7 @@
 #include "DefGlobals.h"
 #include "LanguagSX.h"
 #include "ProgramPath.h"
+#include "StrFmt.h"
 
 uint8_t RecalcPrgRange = 0;
 TQuorinVyrPrg* QuorinVyrPrg = nullptr;
@@ -18,11 +19,6 @@ namespace {
 
 constexpr const char* kFirmwareFile = "ZQ100VYR.FWR";
 constexpr const char* kResultFile = "ResDW.Txt";
-
-// Parts whose option bytes the customer fixed: the editors show them read-only.
-bool IsCustomerPart(const std::string& name) {
-    return name == "FM33FR053-KELMA" || name == "FM33LR023B-KELMA" || name == "FM33FH045-KELMA";
-}
 
 bool FileExists(const std::string& path) {
     std::error_code ec;
@@ -99,6 +95,41 @@ IGauge* TQuorinVyrPrg::GaugeComponent(int unit) {
 
 void TQuorinVyrPrg::SetInfoPanelText(const std::string& text) {
     InfoPanel->SetCaption(text);
+}
+
+TMsgAnswer TQuorinVyrPrg::ErrorBoxYesAbort(const std::string& text) {
+    return MessageDlg(text, mtError, mbYes | mbAbort) == mrYes ? TMsgAnswer::maYes : TMsgAnswer::maAbort;
+}
+
+void TQuorinVyrPrg::ClearPortBoxItems() {
+    ComboBoxCOM->ClearItems();
+}
+
+void TQuorinVyrPrg::AddPortBoxItem(const std::string& item) {
+    ComboBoxCOM->AddItem(item);
+}
+
+int TQuorinVyrPrg::PortBoxItemCount() const {
+    return ComboBoxCOM->ItemCount();
+}
+
+std::string TQuorinVyrPrg::PortBoxItem(int index) const {
+    return ComboBoxCOM->Item(index);
+}
+
+void TQuorinVyrPrg::SetPortBoxText(const std::string& text) {
+    ComboBoxCOM->SetText(text);
+}
+
+void TQuorinVyrPrg::AdvanceSn() {
+    // Works on the collected start value: a number typed since the last collection is overwritten.
+    if (!ChkBoxPCSN->Checked() || !CheckBoxSN->Checked()) return;
+    SnStart += SnStep;
+    SNEdit1->SetText(ChkBoxSNDP->Checked() ? StrFmt("%u", SnStart) : StrFmt("0x%08X", SnStart));
+}
+
+void TQuorinVyrPrg::LogRdCfgChk(uint8_t) {
+    // The read-back lines come from the chip rules, which are not part of the program yet.
 }
 
 void TQuorinVyrPrg::AddInfoMsg(const std::string& text) {

@@ -39,6 +39,22 @@ class TQuorinVyrPrg : public TForm, public IMainWindowLink {
     ICommPort* CommComponent(int unit) override;
     IGauge* GaugeComponent(int unit) override;
     void SetInfoPanelText(const std::string& text) override;
+    TMsgAnswer ErrorBoxYesAbort(const std::string& text) override;
+    void AdvanceSn() override;
+    void ShowRdCodeChk() override;
+    void FillEepView() override;
+    void LogRdCfgChk(uint8_t unit) override;
+    void ClearPortBoxItems() override;
+    void AddPortBoxItem(const std::string& item) override;
+    int PortBoxItemCount() const override;
+    std::string PortBoxItem(int index) const override;
+    void SetPortBoxText(const std::string& text) override;
+
+    // Hex views and image checksums
+    void CalcImgChkSum();
+    void CalcAllDataCrc();
+    void FillFlashView();
+    void RefreshImgViews();
 
     void FormShow();
     void InitMainView();
@@ -130,6 +146,8 @@ class TQuorinVyrPrg : public TForm, public IMainWindowLink {
     void ApplyWindowTexts(const TTextPick& pick);
     void CloseOpenPorts();
     TGauge* GaugeOf(int unit) const;
+    void SetDataFlashBoxes(bool checked);
+    void ShowAllDataCrc();
     ICommPort* PortOf(int unit) const;
 
     std::vector<std::string> args_;
@@ -137,3 +155,6 @@ class TQuorinVyrPrg : public TForm, public IMainWindowLink {
 };
 
 extern TQuorinVyrPrg* QuorinVyrPrg;
+
+// The parts whose option bytes the customer fixed (exact names): the editors show them read-only.
+bool IsCustomerPart(const std::string& name);

@@ -60,7 +60,8 @@ class TQtAnswerer : public IDialogAnswerer {
         } map[] = {{mbYes, QMessageBox::Yes, mrYes},
                    {mbNo, QMessageBox::No, mrNo},
                    {mbOK, QMessageBox::Ok, mrOk},
-                   {mbCancel, QMessageBox::Cancel, mrCancel}};
+                   {mbCancel, QMessageBox::Cancel, mrCancel},
+                   {mbAbort, QMessageBox::Abort, mrAbort}};
         for (const auto& m : map)
             if (buttons & m.flag) box.addButton(m.button);
         const int chosen = box.exec();
