@@ -59,11 +59,14 @@ struct TCommSession {
             if (auto anchor = a.lock(); anchor && anchor->session == id) deliver(*anchor->comm);
         });
     }
+    // Posts a call of one of the component's events (skipped when it has no handler).
+    template <class Event, class... Args> void PostEvent(Event TComm::*event, Args... args) {
+        Post([event, args...](TComm& c) {
+            if (c.*event) (c.*event)(&c, args...);
+        });
+    }
     void PostHangup() {
-        if (!hungUp.exchange(true))
-            Post([](TComm& c) {
-                if (c.OnRequestHangup) c.OnRequestHangup(&c);
-            });
+        if (!hungUp.exchange(true)) PostEvent(&TComm::OnRequestHangup);
     }
     void SignalClose() {
         const uint64_t one = 1;
@@ -179,14 +182,8 @@ class TReadThread {
         if (now.Dcd != counters_.Dcd) modem |= meCarrier;
         if (now.Ring != counters_.Ring) modem |= meRing;
         counters_ = now;
-        if (errors)
-            s_.Post([errors](TComm& c) {
-                if (c.OnReceiveError) c.OnReceiveError(&c, errors);
-            });
-        if (modem)
-            s_.Post([modem](TComm& c) {
-                if (c.OnModemStateChange) c.OnModemStateChange(&c, modem);
-            });
+        if (errors) s_.PostEvent(&TComm::OnReceiveError, errors);
+        if (modem) s_.PostEvent(&TComm::OnModemStateChange, modem);
     }
 
     TCommSession& s_;
@@ -226,7 +223,7 @@ class TWriteThread {
                     if (report) {
                         report = false;
                         lock.unlock();
-                        PostEmpty();
+                        s_.PostEvent(&TComm::OnSendDataEmpty);
                         continue;
                     }
                     s_.cv.wait(lock, [&] { return s_.stop || s_.draining || !s_.queue.empty(); });
@@ -238,12 +235,6 @@ class TWriteThread {
             if (!WriteBlock(block)) return false;
             report = true;
         }
-    }
-
-    void PostEmpty() {
-        s_.Post([](TComm& c) {
-            if (c.OnSendDataEmpty) c.OnSendDataEmpty(&c);
-        });
     }
 
     // False when the block could not be written whole (a failure has posted the hang-up).
