@@ -5,6 +5,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <limits>
 #include <mutex>
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -82,9 +83,10 @@ void RaisePriority(int nice) {
     ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), nice);
 }
 
+// EBADF: the fd was closed under the thread, which then ends quietly.
 bool IsHangupError(int err) {
     return err != EBADF;
-} // EBADF: the fd was closed under the thread
+}
 
 class TReadThread {
   public:
@@ -125,7 +127,7 @@ class TReadThread {
     bool ReadChunk() {
         auto chunk = std::make_shared<std::vector<uint8_t>>(ChunkMax + 1, 0);
         size_t got = 0;
-        const uint32_t total = s_.readTotalMultiplier * ChunkMax + s_.readTotalConstant;
+        const uint64_t total = uint64_t{s_.readTotalMultiplier} * ChunkMax + s_.readTotalConstant;
         const auto deadline = Clock::now() + std::chrono::milliseconds(total);
         for (;;) {
             const ssize_t r = ::read(s_.fd, chunk->data() + got, ChunkMax - got);
@@ -154,7 +156,7 @@ class TReadThread {
 
     // How long to wait for the next byte of a chunk: the read interval, cut by the total deadline.
     int WaitMs(bool haveTotal, Clock::time_point deadline) const {
-        int64_t wait = s_.readInterval;
+        int64_t wait = std::min<int64_t>(s_.readInterval, std::numeric_limits<int>::max());
         if (haveTotal) {
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
             wait = std::min<int64_t>(wait, std::max<int64_t>(left.count(), 0));
