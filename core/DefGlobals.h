@@ -48,6 +48,9 @@ struct TDefGlobalsData {
     uint8_t AutoSeq[UnitSlots], FmWrUnitBusy[UnitSlots];
     uint16_t RxTimeOut[UnitSlots], RxLen[UnitSlots], BlkCnt[UnitSlots], BlkTotal[UnitSlots];
     uint32_t OkCnt[UnitSlots], NgCnt[UnitSlots];
+    // Serial number that every program block of the unit's current run carries, taken when the
+    // run starts
+    uint32_t RunSn[UnitSlots];
     // Per-unit frame buffers
     uint8_t CmdBuf[UnitSlots][CmdBufSize];
     uint8_t TxBuf[UnitSlots][TxBufSize];
@@ -142,6 +145,7 @@ ZQ_GLOBAL(BlkCnt);
 ZQ_GLOBAL(BlkTotal);
 ZQ_GLOBAL(OkCnt);
 ZQ_GLOBAL(NgCnt);
+ZQ_GLOBAL(RunSn);
 ZQ_GLOBAL(CmdBuf);
 ZQ_GLOBAL(TxBuf);
 ZQ_GLOBAL(RxFrameBuf);

@@ -50,6 +50,9 @@ class ILogMemo {
     virtual void Clear() = 0;
 };
 
+// Answer of a modal error box with the buttons Yes and Abort.
+enum class TMsgAnswer : uint8_t { maYes, maAbort };
+
 // The main window as the lower layers reach it. Methods are added here as the layers need them;
 // tests implement it with recorders.
 class IMainWindowLink {
@@ -60,6 +63,19 @@ class IMainWindowLink {
     // The components numbered n + 1 (SPComm1..SPComm10, Gauge1..Gauge10) for unit n (0..9).
     virtual ICommPort* CommComponent(int unit) = 0;
     virtual IGauge* GaugeComponent(int unit) = 0;
+    // Shows a modal error box with Yes and Abort and returns the button chosen. Other units' events
+    // and the timers keep running while it is open.
+    virtual TMsgAnswer ErrorBoxYesAbort(const std::string& text) = 0;
+    // Advances SnStart by SnStep when serial-number insertion and online numbering are both checked.
+    virtual void AdvanceSn() = 0;
+    // After a code-flash read into FlashBuf: logs the checksums read and refills the code view.
+    virtual void ShowRdCodeChk() = 0;
+    // After a data-flash read into EepBuf: recomputes its checksums and refills the data view.
+    virtual void FillEepView() = 0;
+    // Logs the option bytes that the unit's reply in CmdBuf carries (8 bytes from byte 8 on).
+    virtual void LogRdCfgChk(uint8_t unit) = 0;
+    // Shows the text in the device panel (InfoPanel).
+    virtual void SetInfoPanelText(const std::string& text) = 0;
     // The port box ComboBoxCOM: its items are the port list (item i for unit i), its edit text
     // shows one port or a prompt. Setting the text from code runs no change handler.
     virtual void ClearPortBoxItems() = 0;

@@ -26,6 +26,12 @@ struct TStubWindow : IMainWindowLink {
     void AddInfoMsg(const std::string&) override {}
     ICommPort* CommComponent(int n) override { return &ports[n]; }
     IGauge* GaugeComponent(int n) override { return &gauges[n]; }
+    TMsgAnswer ErrorBoxYesAbort(const std::string&) override { return TMsgAnswer::maAbort; }
+    void AdvanceSn() override {}
+    void ShowRdCodeChk() override {}
+    void FillEepView() override {}
+    void LogRdCfgChk(uint8_t) override {}
+    void SetInfoPanelText(const std::string&) override {}
     void ClearPortBoxItems() override {}
     void AddPortBoxItem(const std::string&) override {}
     int PortBoxItemCount() const override { return 0; }

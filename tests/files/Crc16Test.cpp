@@ -5,7 +5,9 @@
 #include "Crc16.h"
 
 namespace {
-const uint8_t* Bytes(const char* s) { return reinterpret_cast<const uint8_t*>(s); }
+const uint8_t* Bytes(const char* s) {
+    return reinterpret_cast<const uint8_t*>(s);
+}
 } // namespace
 
 TEST(Crc16Ccitt, MatchesThePublishedCheckValueAndReturnsInitForNoData) {
@@ -19,7 +21,8 @@ TEST(Crc16Ccitt, AContinuedCrcEqualsTheCrcOfTheConcatenation) {
     const uint32_t len = static_cast<uint32_t>(std::strlen(whole));
     for (uint32_t cut : {0u, 1u, 7u, 20u, len}) {
         uint16_t first = CalcCrc16Ccitt(Bytes(whole), 0xFFFF, cut);
-        EXPECT_EQ(CalcCrc16Ccitt(Bytes(whole) + cut, first, len - cut), CalcCrc16Ccitt(Bytes(whole), 0xFFFF, len))
+        EXPECT_EQ(CalcCrc16Ccitt(Bytes(whole) + cut, first, len - cut),
+                  CalcCrc16Ccitt(Bytes(whole), 0xFFFF, len))
             << cut;
     }
 }

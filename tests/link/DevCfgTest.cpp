@@ -39,6 +39,13 @@ struct TRecWindow : IMainWindowLink {
     int PortBoxItemCount() const override { return static_cast<int>(items.size()); }
     std::string PortBoxItem(int i) const override { return items.at(i); }
     void SetPortBoxText(const std::string& t) override { text = t; }
+    // Not used by the port list.
+    TMsgAnswer ErrorBoxYesAbort(const std::string&) override { return TMsgAnswer::maAbort; }
+    void AdvanceSn() override {}
+    void ShowRdCodeChk() override {}
+    void FillEepView() override {}
+    void LogRdCfgChk(uint8_t) override {}
+    void SetInfoPanelText(const std::string&) override {}
 };
 
 class DevCfg : public ::testing::Test {

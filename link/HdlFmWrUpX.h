@@ -1,0 +1,31 @@
+#pragma once
+// The programmer firmware file and the upgrade of the units' firmware from it.
+#include <cstdint>
+#include <string>
+
+// Loads and checks the firmware file into FmWrBuf, FmWrVersion and the FmWr* header values;
+// FmWrValid says whether upgrades may start. Logs nothing.
+void LoadFmWrFile(const std::string& fileName);
+// Starts the upgrade of one unit; does nothing unless FmWrValid.
+void StartFmWrUpgrade(uint8_t unit);
+// Reply handler for pcFmWrUpgrade: every reply acknowledges the block just sent.
+void HdlFmWrBlkAck(uint8_t status, uint8_t unit, uint16_t len);
+// Block frame b (2048 image bytes, 1024 addresses) and the closing frame.
+void TxFmWrBlk(uint16_t blk, uint8_t unit);
+void TxFmWrReset(uint8_t unit);
+// For the reply time-out and the hang-up: the unit's upgrade has ended without its last
+// acknowledgement, so the re-search after upgrades need not wait for it.
+void AbandonFmWrUpgrade(uint8_t unit);
+
+// Layout of the firmware file; the image starts at this address and needs at most this many
+// blocks.
+constexpr uint16_t FmWrImageStart = 0x1000;
+constexpr uint16_t FmWrMaxBlocks = 32;
+constexpr uint32_t FmWrKeyTableOfs = 25;
+constexpr uint32_t FmWrKeyTableLen = 3290;
+constexpr uint32_t FmWrBodyOfs = FmWrKeyTableOfs + FmWrKeyTableLen;
+constexpr uint32_t FmWrFillerLen = 876;
+// File length for a body of bodyLen bytes (rounded up to 16).
+constexpr uint32_t FmWrFileLen(uint32_t bodyLen) {
+    return FmWrBodyOfs + ((bodyLen + 15) & ~15u) + FmWrFillerLen + 4;
+}

@@ -1,0 +1,361 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "CmdFrames.h"
+#include "HdlComRx.h"
+#include "LinkTestKit.h"
+
+namespace {
+struct TSeen {
+    char kind; // 'r' reply, 's' status report
+    uint8_t status, unit;
+    TBytes frame;
+};
+std::vector<TSeen> Seen;
+
+void RecReply(uint8_t status, uint8_t unit, uint16_t len) {
+    Seen.push_back({'r', status, unit, TBytes(CmdBuf[unit], CmdBuf[unit] + len)});
+}
+void RecStatus(uint8_t unit, uint16_t len) {
+    Seen.push_back({'s', 0, unit, TBytes(CmdBuf[unit], CmdBuf[unit] + len)});
+}
+
+void Feed(const TBytes& chunk, uint8_t unit) {
+    HdlComRxData(chunk.data(), static_cast<uint16_t>(chunk.size()), unit);
+}
+
+TBytes Cat(std::initializer_list<TBytes> parts) {
+    TBytes out;
+    for (const TBytes& p : parts)
+        out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
+
+class RxPath : public LinkTest {
+  protected:
+    void SetUp() override {
+        LinkTest::SetUp();
+        Seen.clear();
+        RegisterReplyHandler(pcErase, RecReply);
+        RegisterReplyHandler(pcRdCode, RecReply);
+        RegisterStatusReportHandler(RecStatus);
+        for (int n = 0; n < MaxUnits; ++n) {
+            DevLinked[n] = 1;
+            PendCmd[n] = pcErase;
+        }
+    }
+    void TearDown() override {
+        RegisterReplyHandler(pcErase, nullptr);
+        RegisterReplyHandler(pcRdCode, nullptr);
+        RegisterStatusReportHandler(nullptr);
+        LinkTest::TearDown();
+    }
+};
+
+const TBytes OkReply = Reply(0x93, {0x06});
+const TBytes StatusReport = {0xFD, 0x20, 0, 0, 0, 0, 0, 0xE3}; // bytes sum to 0
+} // namespace
+
+TEST_F(RxPath, AReplySplitAtAnyPositionIsDispatchedOnceWhenItsClosingDelimiterArrives) {
+    const TBytes line = Encode(OkReply);
+    for (size_t cut = 1; cut < line.size(); ++cut) {
+        Seen.clear();
+        Feed(TBytes(line.begin(), line.begin() + cut), 0);
+        const size_t before = Seen.size();
+        Feed(TBytes(line.begin() + cut, line.end()), 0);
+        ASSERT_EQ(Seen.size(), 1u) << "cut at " << cut;
+        const bool closedInFirst = cut > line.size() - 6; // the first part already held the closing C0
+        EXPECT_EQ(before, closedInFirst ? 1u : 0u) << "cut at " << cut;
+        EXPECT_EQ(Seen[0].status, 0x06);
+        EXPECT_EQ(Seen[0].frame, OkReply);
+        EXPECT_EQ(RxLen[0], 0);
+    }
+}
+
+TEST_F(RxPath, ReplyInThreeChunksTwoRepliesInOneAndFillerBetweenAreCutInOrder) {
+    const TBytes second = Reply(0x93, {0x15});
+    const TBytes line = Cat({Encode(OkReply), {0xFF, 0x00, 0x12}, Encode(second)});
+    const size_t a = 3, b = 9;
+    Feed(TBytes(line.begin(), line.begin() + a), 0);
+    Feed(TBytes(line.begin() + a, line.begin() + b), 0);
+    EXPECT_TRUE(Seen.empty());
+    Feed(TBytes(line.begin() + b, line.end()), 0);
+    ASSERT_EQ(Seen.size(), 2u);
+    EXPECT_EQ(Seen[0].status, 0x06);
+    EXPECT_EQ(Seen[1].status, 0x15);
+    EXPECT_EQ(RxLen[0], 0); // the filler after the last frame is not kept
+}
+
+TEST_F(RxPath, ADoubledOpeningDelimiterOpensOneFrame) {
+    Feed(Cat({{0xC0}, Encode(OkReply)}), 5);
+    ASSERT_EQ(Seen.size(), 1u);
+    EXPECT_EQ(Seen[0].unit, 5);
+    EXPECT_EQ(Seen[0].frame, OkReply);
+}
+
+TEST_F(RxPath, ABlockDenseInDelimiterAndEscapeBytesIsReceivedWhole) {
+    TBytes payload(4096);
+    for (size_t i = 0; i < payload.size(); ++i)
+        payload[i] = i % 3 == 2 ? 0x41 : (i % 2 ? 0xC0 : 0xDB);
+    const TBytes reply = Reply(0x9B, payload);
+    PendCmd[1] = pcRdCode;
+    const TBytes line = Encode(reply);
+    ASSERT_GT(line.size(), 6000u);
+    for (size_t at = 0; at < line.size(); at += 2048)
+        Feed(TBytes(line.begin() + at, line.begin() + std::min(line.size(), at + 2048)), 1);
+    ASSERT_EQ(Seen.size(), 1u);
+    EXPECT_EQ(Seen[0].status, drOk);
+    EXPECT_EQ(Seen[0].frame, reply);
+}
+
+TEST_F(RxPath, BytesWithoutAFrameNeverOverflowTheBufferAndAFollowingReplyStillArrives) {
+    Feed(TBytes(2048, 0x55), 0); // no delimiter: nothing is kept
+    EXPECT_EQ(RxLen[0], 0);
+    Feed({0xC0}, 0);
+    for (int i = 0; i < 10; ++i) // an unfinished frame far longer than any reply
+        Feed(TBytes(2048, 0x55), 0);
+    EXPECT_LE(RxLen[0], RxBufSize);
+    Feed(Cat({{0x33, 0x44}, Encode(OkReply)}), 0);
+    ASSERT_EQ(Seen.size(), 1u);
+    EXPECT_EQ(Seen[0].frame, OkReply);
+}
+
+TEST_F(RxPath, AFrameLongerThanTheCommandBufferIsDroppedWithoutWritingPastIt) {
+    std::memset(CmdBuf[1], 0x77, CmdBufSize); // what lies behind unit 0's buffer
+    TBytes big(CmdBufSize + 800, 0x42);
+    big[6] = 0x00;
+    big[7] = 0x20;
+    const TBytes line = Encode(Sealed(big));
+    for (size_t at = 0; at < line.size(); at += 2048)
+        Feed(TBytes(line.begin() + at, line.begin() + std::min(line.size(), at + 2048)), 0);
+    EXPECT_TRUE(Seen.empty());
+    EXPECT_EQ(TBytes(CmdBuf[1], CmdBuf[1] + CmdBufSize), TBytes(CmdBufSize, 0x77));
+    Feed(Encode(OkReply), 0);
+    ASSERT_EQ(Seen.size(), 1u);
+    EXPECT_EQ(Seen[0].frame, OkReply);
+}
+
+TEST_F(RxPath, CheckMismatchReachesTheHandlerAndUndecodableOrUnawaitedFramesAreDropped) {
+    TBytes bad = OkReply;
+    bad[8] = 0x07;
+    Feed(Encode(bad), 0);
+    ASSERT_EQ(Seen.size(), 1u);
+    EXPECT_EQ(Seen[0].status, drFrameChkErr);
+    Seen.clear();
+    Feed({0xC0, 1, 2, 3, 0xC0}, 0);                               // shorter than a header
+    Feed({0xC0, 1, 0xDB, 0x00, 2, 3, 4, 5, 6, 7, 8, 9, 0xC0}, 0); // bad escape
+    for (uint8_t pc : {pcNone, pcInit, pcRdChipId}) {
+        PendCmd[0] = pc;
+        Feed(Encode(OkReply), 0);
+    }
+    EXPECT_TRUE(Seen.empty());
+    EXPECT_TRUE(memo.lines.empty());
+}
+
+TEST_F(RxPath, StatusReportsReachTheirHandlerFromLinkedAndUnlinkedUnitsInAnyState) {
+    DevLinked[3] = 0;
+    PendCmd[4] = pcNone;
+    Feed(Encode(StatusReport), 3);
+    Feed(Encode(StatusReport), 4);
+    PendCmd[4] = pcRdCode;
+    Feed(Encode(StatusReport), 4);
+    ASSERT_EQ(Seen.size(), 3u);
+    for (const TSeen& s : Seen) {
+        EXPECT_EQ(s.kind, 's');
+        EXPECT_EQ(s.frame, StatusReport);
+    }
+    EXPECT_EQ(Seen[0].unit, 3);
+}
+
+TEST_F(RxPath, EveryChunkRenewsTheReplyTimeOutAlsoForAnIdleUnit) {
+    PendCmd[6] = pcNone;
+    RxTimeOut[6] = 3;
+    Feed({0xFF}, 6);
+    EXPECT_EQ(RxTimeOut[6], 1000);
+    DevLinked[7] = 0;
+    Feed({0x00}, 7);
+    EXPECT_EQ(RxTimeOut[7], 1000);
+}
+
+TEST_F(RxPath, AChunkArrivingWhileTheSameUnitsHandlerRunsIsHandledAfterItInOrder) {
+    static std::vector<std::string> order;
+    order.clear();
+    RegisterReplyHandler(pcErase, [](uint8_t status, uint8_t unit, uint16_t) {
+        order.push_back("enter " + std::to_string(status));
+        if (status == 0x06) { // a modal box lets the next chunks of this unit arrive meanwhile
+            Feed(Encode(Reply(0x93, {0x15})), unit);
+            Feed(Encode(Reply(0x93, {0x16})), unit);
+        }
+        order.push_back("leave " + std::to_string(status));
+    });
+    Feed(Encode(OkReply), 2);
+    EXPECT_EQ(order, (std::vector<std::string>{"enter 6", "leave 6", "enter 21", "leave 21", "enter 22",
+                                               "leave 22"}));
+}
+
+TEST_F(RxPath, ChunksForAUnitBeyondTheTenAreIgnored) {
+    Feed(Encode(OkReply), 10);
+    Feed(Encode(OkReply), 200);
+    EXPECT_TRUE(Seen.empty());
+}
+
+// ---- identification ----
+
+namespace {
+TBytes IdReply(const std::string& text, uint16_t n = 0xFFFF) {
+    TBytes f = {0xA3, 0xA5, 0x35, 0, 0, 0};
+    const uint16_t len = n == 0xFFFF ? static_cast<uint16_t>(text.size()) : n;
+    f.push_back(static_cast<uint8_t>(len));
+    f.push_back(static_cast<uint8_t>(len >> 8));
+    f.insert(f.end(), 20, 0x20);
+    f.insert(f.end(), text.begin(), text.end());
+    f.push_back(0);
+    return Sealed(f);
+}
+
+class Identify : public LinkTest {
+  protected:
+    void SetUp() override {
+        LinkTest::SetUp();
+        ComPortName[2] = "COM7";
+    }
+    void LoadFirmware(const char* version) {
+        std::strncpy(FmWrVersion, version, sizeof FmWrVersion - 1);
+        FmWrValid = 1;
+        FmWrStartAdr = 0x1000;
+        FmWrEndAdr = 0x1FFF;
+    }
+};
+} // namespace
+
+TEST_F(Identify, ACurrentUnitIsLinkedCountedShownAndLoggedWithTheFirstUnitsPrefix) {
+    LoadFirmware("V1.02");
+    Feed(Encode(IdReply("ZQ100VYR V1.02,20240101")), 2);
+    EXPECT_EQ(DevLinked[2], 1);
+    EXPECT_EQ(DevCount, 1);
+    EXPECT_EQ(PendCmd[2], pcNone);
+    EXPECT_EQ(RxTimeOut[2], 500);
+    EXPECT_EQ(win.panel, std::vector<std::string>{"ZQ100VYR V1.02,20240101"});
+    EXPECT_EQ(LogTexts(), (std::vector<std::string>{"C1 : Checking Device 3 In COM7............",
+                                                    "C1 : Find Device: ZQ100VYR V1.02,20240101!"}));
+    EXPECT_TRUE(win.ports[2].sent.empty());
+    EXPECT_EQ(FmWrUnitBusy[2], 0);
+}
+
+TEST_F(Identify, AnOlderUnitIsLinkedCountedAndUpgraded) {
+    LoadFirmware("V1.03");
+    Feed(Encode(IdReply("ZQ100VYR V1.02,")), 2);
+    EXPECT_EQ(DevCount, 1);
+    EXPECT_EQ(DevLinked[2], 1);
+    EXPECT_EQ(PendCmd[2], pcFmWrUpgrade);
+    EXPECT_EQ(FmWrUnitBusy[2], 1);
+    EXPECT_EQ(FmWrBusy, 1);
+    ASSERT_EQ(win.ports[2].sent.size(), 1u);
+    EXPECT_EQ(LastSentFrame(2)[0], wcFmWrBlk);
+    EXPECT_EQ(LogTexts().back(), "C3 : Start to upgrade programmer 3 firmware......");
+}
+
+TEST_F(Identify, WithoutAValidFirmwareFileAnOlderUnitIsLinkedButNotUpgraded) {
+    std::strcpy(FmWrVersion, "V1.03");
+    FmWrValid = 0; // the sum failed: the version stays
+    Feed(Encode(IdReply("ZQ100VYR V1.02")), 2);
+    EXPECT_EQ(DevLinked[2], 1);
+    EXPECT_EQ(DevCount, 1);
+    EXPECT_EQ(PendCmd[2], pcNone);
+    EXPECT_TRUE(win.ports[2].sent.empty());
+}
+
+TEST_F(Identify, AGenericUnitIsUpgradedUncountedAndIgnoredSilentlyWithoutFirmware) {
+    Feed(Encode(IdReply("ZQ100XX V0.9")), 2);
+    EXPECT_EQ(DevLinked[2], 0);
+    EXPECT_TRUE(memo.lines.empty());
+    EXPECT_TRUE(win.panel.empty());
+    LoadFirmware("V1.03");
+    Feed(Encode(IdReply("ZQ100XX V0.9")), 2);
+    EXPECT_EQ(DevCount, 0);
+    EXPECT_EQ(DevLinked[2], 1);
+    EXPECT_EQ(PendCmd[2], pcFmWrUpgrade);
+    EXPECT_EQ(win.ports[2].sent.size(), 1u);
+}
+
+TEST_F(Identify, ForeignAndMalformedRepliesLeaveTheUnitUnlinkedWithTheNotMatchedText) {
+    LoadFirmware("V1.03");
+    const TBytes wrongStart = [] {
+        TBytes f = IdReply("ZQ100VYR V1.03");
+        f[2] = 0x36;
+        return f;
+    }();
+    for (const TBytes& f : {IdReply("ZQ100VYX V1.03"), IdReply("zq100vyr V1.03"),
+                            IdReply("ZQ100VYR V1.03", 0), wrongStart, IdReply("ZQ100")}) {
+        memo.lines.clear();
+        win.panel.clear();
+        Feed(Encode(f), 2);
+        EXPECT_EQ(DevLinked[2], 0);
+        EXPECT_EQ(DevCount, 0);
+        EXPECT_EQ(win.panel, std::vector<std::string>{"No Device Found or Device not Matched!"});
+        EXPECT_EQ(LogTexts(), std::vector<std::string>{"C1 : No Device Found or Device not Matched!"});
+    }
+    EXPECT_TRUE(win.ports[2].sent.empty());
+}
+
+TEST_F(Identify, IgnoredTagsAndUndecodableFramesFromAnUnlinkedUnitPassSilently) {
+    Feed(Encode(Reply(0xFA, {1, 2, 3})), 2);
+    Feed({0xC0, 0xA3, 0xA5, 0x35, 0xC0}, 2);
+    EXPECT_TRUE(memo.lines.empty());
+    EXPECT_TRUE(win.panel.empty());
+    EXPECT_EQ(DevLinked[2], 0);
+}
+
+TEST(ChkDevIdReply, ComparesTheVersionTokenTextuallyWithTheLoadedFirmware) {
+    struct TCase {
+        const char* text;
+        const char* file;
+        uint8_t result;
+    };
+    const TCase cases[] = {
+        {"ZQ100VYR V1.02,abc", "V1.03", IdOlderFirmware},
+        {"ZQ100VYR V1.03 more", "V1.03", IdMatch},
+        {"ZQ100VYR V1.04", "V1.03", IdMatch},
+        {"ZQ100VYR V1.10", "V1.9", IdOlderFirmware},     // textual, not numeric
+        {"ZQ100VYR V1.03", "V1.03.01", IdOlderFirmware}, // a shorter prefix at the end of the text
+        {"ZQ100VYR", "V1.00", IdOlderFirmware},          // no version at all
+        {"ZQ100VYR,V2.0", "V1.00", IdOlderFirmware},     // the V must follow a blank
+        {"ZQ100VYR V1.02", "", IdMatch},                 // no firmware file loaded
+        {"ZQ100VYR", "", IdMatch},
+        {"ZQ100VYR V1.03.01.77", "V1.03.01", IdMatch},   // the token stops after 8 characters
+        {"ZQ100VYR V1.0\x01", "V1.03", IdOlderFirmware}, // a control byte ends the token as a zero
+        {"ZQ100VYRX V1.03", "V1.03", IdMatch},           // only the name's length is compared
+        {"ZQ100VY V1.03", "V1.03", IdNameMismatch},
+    };
+    for (const TCase& c : cases) {
+        ResetSharedState();
+        std::strcpy(FmWrVersion, c.file);
+        const TBytes f = IdReply(c.text);
+        char name[DevNameBufLen] = "ZQ100VYR";
+        EXPECT_EQ(ChkDevIdReply(f.data(), static_cast<uint16_t>(f.size()), name, DevTextOfs), c.result)
+            << c.text << " against " << c.file;
+    }
+    ResetSharedState();
+}
+
+TEST(ChkDevIdReply, ReadsNoByteBeyondTheReplyAndReturnsTheTextUpToItsFirstControlByte) {
+    TBytes f = IdReply("ZQ100VYR V1.0\x85"
+                       "after");
+    char name[DevNameBufLen] = "ZQ100VYR";
+    EXPECT_EQ(ChkDevIdReplyNoVer(f.data(), static_cast<uint16_t>(f.size()), name, DevTextOfs), IdMatch);
+    EXPECT_STREQ(name, "ZQ100VYR V1.0");
+    // A text length far beyond the frame: only the bytes present are read.
+    TBytes cut = IdReply("ZQ100VYR V1.05", 3000);
+    cut.resize(cut.size() - 6);
+    std::vector<uint8_t> exact(cut); // a heap block of exactly this size, for the sanitizers
+    char name2[DevNameBufLen] = "ZQ100VYR";
+    EXPECT_EQ(ChkDevIdReplyNoVer(exact.data(), static_cast<uint16_t>(exact.size()), name2, DevTextOfs),
+              IdMatch);
+    EXPECT_STREQ(name2, "ZQ100VYR V1");
+    char name3[DevNameBufLen] = "ZQ100VYR";
+    EXPECT_EQ(ChkDevIdReply(exact.data(), 20, name3, DevTextOfs), IdNameMismatch);
+    EXPECT_EQ(ChkDevIdReply(exact.data(), 7, name3, DevTextOfs), IdNotIdReply);
+}

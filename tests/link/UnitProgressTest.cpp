@@ -1,0 +1,64 @@
+#include <gtest/gtest.h>
+
+#include "LinkTestKit.h"
+#include "UnitProgress.h"
+
+namespace {
+class UnitProgress : public LinkTest {};
+} // namespace
+
+TEST_F(UnitProgress, StartArmsTheUnitWithATimedOrABlockGauge) {
+    PendCmd[0] = pcErase;
+    BlkCnt[0] = 77;
+    StartUnitProgress(3000, 64, false, 0);
+    EXPECT_EQ(BlkCnt[0], 0);
+    EXPECT_EQ(RxTimeOut[0], 3000);
+    EXPECT_EQ(UnitBusy[0], 1);
+    EXPECT_EQ(BlkTotal[0], 64);
+    EXPECT_EQ(TimedGauge[0], 1);
+    EXPECT_EQ(win.gauges[0].pos, 40);
+    EXPECT_EQ(win.gauges[0].max, 3000);
+    EXPECT_EQ(PendCmd[0], pcErase);
+    win.gauges[1].color = TGaugeColor::gcRed;
+    StartUnitProgress(500, 26, true, 1);
+    EXPECT_EQ(TimedGauge[1], 0);
+    EXPECT_EQ(win.gauges[1].pos, 4);
+    EXPECT_EQ(win.gauges[1].max, 26);
+    EXPECT_EQ(win.gauges[1].color, TGaugeColor::gcBlue);
+    EXPECT_TRUE(win.ports[0].sent.empty());
+}
+
+TEST_F(UnitProgress, ResultCodesEndTheOperationWithTheirTexts) {
+    struct TCase {
+        uint8_t code;
+        bool failed;
+        const char* english;
+        const char* chinese;
+    };
+    const TCase cases[] = {
+        {0x06, false, "Operation Success!", "操作成功！"},
+        {0x00, false, "Operation Success!", "操作成功！"},
+        {0x13, true, "Chip has been Read Out Protected!", "芯片已经被读保护！"},
+        {0x62, true, "Programming Interface error: Get Device Code!", "编程接口错误：Get Device Code!"},
+        {0x10, true, "Opertaion Failed! Error Code : 016/0x10.", "操作失败！错误代码: 016/0x10"},
+        {0x23, true, "Opertaion Failed! Error Code : 035/0x23.", "操作失败！错误代码: 035/0x23"},
+        {0xAB, true, "Opertaion Failed! Error Code : 0171/0xAB.", "操作失败！错误代码: 0171/0xAB"},
+    };
+    for (const TCase& c : cases) {
+        for (uint8_t english : {1, 0}) {
+            SetLangFlag(english);
+            memo.lines.clear();
+            UnitBusy[9] = 1;
+            PendCmd[9] = pcVfyCode;
+            win.gauges[9] = TRecGauge{};
+            win.gauges[9].max = 50;
+            ShowCmdResult(c.code, 9);
+            EXPECT_EQ(UnitBusy[9], 0);
+            EXPECT_EQ(PendCmd[9], pcNone);
+            EXPECT_EQ(win.gauges[9].pos, 50);
+            EXPECT_EQ(win.gauges[9].color, c.failed ? TGaugeColor::gcRed : TGaugeColor::gcBlue);
+            EXPECT_EQ(LogTexts(),
+                      std::vector<std::string>{std::string("C10 : ") + (english ? c.english : c.chinese)});
+        }
+    }
+}
