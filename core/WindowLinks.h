@@ -58,4 +58,7 @@ public:
     // The components numbered n + 1 (SPComm1..SPComm10, Gauge1..Gauge10) for unit n (0..9).
     virtual ICommPort* CommComponent(int unit) = 0;
     virtual IGauge* GaugeComponent(int unit) = 0;
+    // Every chip selection returns the interface-voltage choice (RadioGpVolt) to its first item,
+    // 3.3 V, and enables it.
+    virtual void ResetVoltageChoice() = 0;
 };

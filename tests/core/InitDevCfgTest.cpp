@@ -26,6 +26,7 @@ struct TStubWindow : IMainWindowLink {
     void AddInfoMsg(const std::string&) override {}
     ICommPort* CommComponent(int n) override { return &ports[n]; }
     IGauge* GaugeComponent(int n) override { return &gauges[n]; }
+    void ResetVoltageChoice() override {}
 };
 } // namespace
 
