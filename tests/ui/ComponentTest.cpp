@@ -1,0 +1,248 @@
+// The behaviours the windows rely on where the components differ from plain Qt widgets.
+#include <gtest/gtest.h>
+
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <stdexcept>
+
+#include "Buttons.h"
+#include "ChoiceControls.h"
+#include "Clipboard.h"
+#include "Containers.h"
+#include "Form.h"
+#include "Gauge.h"
+#include "Menus.h"
+#include "TextControls.h"
+#include "UiTestSupport.h"
+
+namespace {
+
+void Type(QWidget& target, int key, const QString& text) {
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QApplication::sendEvent(&target, &press);
+}
+
+class Components : public ::testing::Test {
+  protected:
+    void SetUp() override { EnsureQtApp(); }
+    TForm form{nullptr, 400, 300};
+    QWidget* client = form.Client();
+};
+
+TEST_F(Components, CheckBoxClickRunsForUserClicksAndForEveryChangeByCode) {
+    TCheckBox box(client, "x");
+    int clicks = 0;
+    box.OnClick = [&] { ++clicks; };
+    struct {
+        std::function<void()> act;
+        int clicksAfter;
+        bool checkedAfter;
+    } steps[] = {
+        {[&] { box.SetChecked(true); }, 1, true},   // code changes the state
+        {[&] { box.SetChecked(true); }, 1, true},   // no change, no click
+        {[&] { box.click(); }, 2, false},           // the operator
+        {[&] { box.SetChecked(false); }, 2, false}, // already unchecked
+        {[&] { box.SetChecked(true); }, 3, true},
+    };
+    for (auto& s : steps) {
+        s.act();
+        EXPECT_EQ(clicks, s.clicksAfter);
+        EXPECT_EQ(box.Checked(), s.checkedAfter);
+    }
+}
+
+TEST_F(Components, ComboBoxIsSilentWhenCodeSetsItsIndexItemsOrText) {
+    TComboBox combo(client, true);
+    int changes = 0;
+    combo.OnChange = [&] { ++changes; };
+    combo.SetText("Select Device......");
+    combo.AddItem("COM3");
+    combo.AddItem("COM4");
+    EXPECT_EQ(combo.ItemIndex(), -1) << "adding items selects nothing";
+    EXPECT_EQ(combo.Text(), "Select Device......");
+    combo.SetItemIndex(1);
+    EXPECT_EQ(combo.ItemIndex(), 1);
+    combo.SetItemIndex(7);
+    EXPECT_EQ(combo.ItemIndex(), -1);
+    combo.DeleteItem(0);
+    combo.ClearItems();
+    EXPECT_EQ(changes, 0);
+    combo.AddItem("COM5");
+    emit combo.activated(0); // what Qt reports for the operator's choice
+    EXPECT_EQ(changes, 1);
+}
+
+TEST_F(Components, EditChangeRunsForCodeAndMaxLengthLimitsTypingOnly) {
+    TEdit edit(client);
+    edit.SetMaxLength(4);
+    std::vector<std::string> seen;
+    edit.OnChange = [&] { seen.push_back(edit.Text()); };
+    edit.SetText("0x0000FFF0");
+    EXPECT_EQ(edit.Text(), "0x0000FFF0") << "text from code is never cut";
+    edit.SetText("0x0000FFF0");
+    edit.clear();
+    for (char c : std::string("0x017")) // the fifth key is beyond the limit
+        Type(edit, Qt::Key_unknown, QString(c));
+    EXPECT_EQ(edit.Text(), "0x01");
+    edit.SetText("123456");
+    edit.end(false);
+    Type(edit, Qt::Key_Backspace, {}); // shortening an over-long text stays possible
+    EXPECT_EQ(edit.Text(), "12345");
+    EXPECT_EQ(seen,
+              (std::vector<std::string>{"0x0000FFF0", "", "0", "0x", "0x0", "0x01", "123456", "12345"}));
+}
+
+TEST_F(Components, RadioGroupIndexFollowsItsItems) {
+    TRadioGroup group(client, "Set Reset");
+    EXPECT_EQ(group.ItemIndex(), -1);
+    for (const char* item : {"Output Low", "Shut Reset (HiZ)", "Reset and Shut"})
+        group.AddItem(item);
+    EXPECT_EQ(group.ItemIndex(), -1);
+    group.SetItemIndex(2);
+    EXPECT_EQ(group.ItemIndex(), 2);
+    group.SetItemIndex(-1);
+    EXPECT_EQ(group.ItemIndex(), -1);
+    group.SetItemIndex(1);
+    group.ClearItems();
+    EXPECT_EQ(group.ItemIndex(), -1);
+    EXPECT_EQ(group.ItemCount(), 0);
+    group.AddItem("a");
+    EXPECT_EQ(group.ItemIndex(), -1) << "new items bring no selection back";
+}
+
+TEST_F(Components, ListBoxCodeIsSilentAndTheOperatorCannotEmptyIt) {
+    TListBox list(client);
+    list.SetBounds(0, 0, 200, 200);
+    int clicks = 0;
+    list.OnClick = [&] { ++clicks; };
+    for (const char* item : {"FM33A0xx", "FM33G0xx", "FM33M0xx"})
+        list.AddItem(item);
+    EXPECT_EQ(list.ItemIndex(), -1);
+    list.SetItemIndex(0);
+    EXPECT_EQ(list.ItemIndex(), 0);
+    EXPECT_EQ(clicks, 0);
+    // A Ctrl+click on the selected item would deselect it in a plain Qt list.
+    const QModelIndex first = list.model()->index(0, 0);
+    QMouseEvent ctrlClick(QEvent::MouseButtonPress, QPointF(list.visualRect(first).center()),
+                          QPointF(list.viewport()->mapToGlobal(list.visualRect(first).center())),
+                          Qt::LeftButton, Qt::LeftButton, Qt::ControlModifier);
+    QApplication::sendEvent(list.viewport(), &ctrlClick);
+    EXPECT_EQ(list.ItemIndex(), 0);
+    list.setCurrentRow(2); // as keyboard navigation does
+    EXPECT_EQ(list.ItemIndex(), 2);
+    EXPECT_EQ(clicks, 1);
+    list.ClearItems();
+    EXPECT_EQ(list.ItemIndex(), -1);
+}
+
+TEST_F(Components, GaugeNeverShowsMoreThanItsMaximum) {
+    TGauge gauge(client);
+    const struct {
+        int max, pos, shown;
+    } cases[] = {{100, 50, 50}, {100, 150, 100}, {500, -3, 0}, {0, 10, 0}, {16, 16, 16}};
+    for (const auto& c : cases) {
+        gauge.SetMaxValue(c.max);
+        gauge.SetProgress(c.pos);
+        EXPECT_EQ(gauge.Progress(), c.shown) << c.max << "/" << c.pos;
+        EXPECT_LE(gauge.value(), gauge.maximum());
+    }
+    gauge.SetMaxValue(100);
+    gauge.SetProgress(80);
+    gauge.SetMaxValue(40);
+    EXPECT_EQ(gauge.Progress(), 40);
+    gauge.SetForeColor(TGaugeColor::gcRed);
+    EXPECT_EQ(gauge.ForeColor(), TGaugeColor::gcRed);
+}
+
+TEST_F(Components, MemoCountsWrittenLinesAndCopiesOnlyASelection) {
+    TMemo memo(client);
+    EXPECT_EQ(memo.LineCount(), 0);
+    memo.AddLine("");
+    memo.AddLine("> 10:00:00 one");
+    memo.AddLine("two");
+    EXPECT_EQ(memo.LineCount(), 3);
+    EXPECT_EQ(memo.Line(0), "");
+    EXPECT_EQ(memo.Line(2), "two");
+    SetClipboardText("before");
+    memo.CopyToClipboard();
+    EXPECT_EQ(ClipboardText(), "before") << "nothing selected, nothing copied";
+    memo.SelectAll();
+    memo.CopyToClipboard();
+    EXPECT_EQ(ClipboardText(), "\n> 10:00:00 one\ntwo");
+    memo.Clear();
+    EXPECT_EQ(memo.LineCount(), 0);
+}
+
+TEST_F(Components, MenuCheckMarkChangesOnlyFromCode) {
+    TPopupMenu menu(client);
+    TMenuItem* item = menu.Add("&English", "Ctrl+E");
+    int clicks = 0;
+    item->OnClick = [&] { ++clicks; };
+    item->SetChecked(false);
+    item->Click();
+    EXPECT_EQ(clicks, 1);
+    EXPECT_FALSE(item->Checked());
+    EXPECT_FALSE(item->Action()->isChecked());
+    item->SetChecked(true);
+    item->Click();
+    EXPECT_TRUE(item->Action()->isChecked());
+    EXPECT_EQ(item->ShortCut(), "Ctrl+E");
+}
+
+TEST_F(Components, TabsCanBeHiddenAndStatusPanelsHoldTheirTexts) {
+    TPageControl pages(client);
+    TTabSheet* a = pages.AddSheet("Chip Setting");
+    TTabSheet* b = pages.AddSheet("EEP Data");
+    b->SetTabVisible(false);
+    EXPECT_FALSE(b->TabVisible());
+    EXPECT_TRUE(a->TabVisible());
+    b->SetCaption("NVM");
+    EXPECT_EQ(b->Caption(), "NVM");
+    TStatusBar bar(client, {200, 200, 0});
+    bar.SetPanelText(2, "a.hex");
+    EXPECT_EQ(bar.PanelCount(), 3);
+    EXPECT_EQ(bar.PanelText(2), "a.hex");
+    EXPECT_EQ(bar.Top() + bar.Height(), 300);
+}
+
+TEST_F(Components, VisibleIsTheControlsOwnFlagEvenBeforeItsWindowShows) {
+    TSpeedButton button(client, "&Load");
+    EXPECT_TRUE(button.Visible());
+    button.SetVisible(false);
+    EXPECT_FALSE(button.Visible());
+    button.SetEnabled(false);
+    EXPECT_FALSE(button.Enabled());
+    button.SetHint("Load Object File");
+    EXPECT_EQ(button.toolTip().toStdString(), "Load Object File");
+}
+
+TEST_F(Components, AnExceptionInAHandlerBecomesAnErrorBoxAndTheProgramGoesOn) {
+    TDialogRecorder dialogs;
+    TBitBtn button(client, "Go");
+    button.OnClick = [] { throw std::runtime_error("'0xZZ' is not a valid integer value"); };
+    button.click();
+    button.click();
+    ASSERT_EQ(dialogs.Messages.size(), 2u);
+    EXPECT_EQ(dialogs.Messages[0].Text, "'0xZZ' is not a valid integer value");
+    EXPECT_EQ(dialogs.Messages[0].Type, mtError);
+}
+
+TEST_F(Components, KeyPreviewSeesKeysTypedIntoAnEditAndTheEditStillGetsThem) {
+    TEdit edit(client);
+    form.show();
+    edit.setFocus();
+    QApplication::setActiveWindow(&form);
+    PumpUntil([&] { return QApplication::focusWidget() == &edit; }, 2000);
+    std::string keys;
+    form.SetKeyPreview(true);
+    form.OnKeyPress = [&](char key) { keys += key; };
+    for (char c : {' ', 'a'}) {
+        QKeyEvent press(QEvent::KeyPress, c == ' ' ? Qt::Key_Space : Qt::Key_A, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(QApplication::focusWidget(), &press);
+    }
+    EXPECT_EQ(keys, " a");
+    EXPECT_EQ(edit.Text(), " a");
+    form.SetKeyPreview(false);
+}
+
+} // namespace

@@ -1,0 +1,127 @@
+// Modal forms: the nested loop keeps timers and posted tasks running; results come from buttons,
+// Escape and the close box.
+#include <gtest/gtest.h>
+
+#include <QKeyEvent>
+#include <stdexcept>
+#include <thread>
+
+#include "Buttons.h"
+#include "Form.h"
+#include "QtHandOver.h"
+#include "Timer.h"
+#include "UiTestSupport.h"
+
+namespace {
+
+class ModalForm : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        EnsureQtApp();
+        ok.SetModalResult(mrOk);
+        cancel.SetModalResult(mrCancel);
+    }
+    // Runs the action from inside the form's nested loop once the loop has started.
+    void WhileOpen(std::function<void()> action) {
+        timer.OnTimer = [this, action] {
+            if (form.isVisible()) {
+                timer.SetEnabled(false);
+                action();
+            }
+        };
+        timer.SetEnabled(true);
+    }
+    TForm form{nullptr, 392, 244};
+    TBitBtn ok{form.Client(), "OK"};
+    TBitBtn cancel{form.Client(), "Cancel"};
+    TTimer timer{nullptr, 1, false};
+};
+
+TEST_F(ModalForm, HasTheClientSizeItWasGiven) {
+    form.show();
+    EXPECT_EQ(form.Client()->width(), 392);
+    EXPECT_EQ(form.Client()->height(), 244);
+    form.Close();
+}
+
+TEST_F(ModalForm, TimersTickWhileItIsOpenAndTheOkButtonClosesItWithOk) {
+    int okClicks = 0;
+    ok.OnClick = [&] { ++okClicks; };
+    int ticks = 0;
+    TTimer other(nullptr, 1, true);
+    other.OnTimer = [&] {
+        if (++ticks == 3) ok.click();
+    };
+    EXPECT_EQ(form.ShowModal(), mrOk);
+    EXPECT_GE(ticks, 3);
+    EXPECT_EQ(okClicks, 1);
+}
+
+TEST_F(ModalForm, ResultsOfTheWaysToCloseIt) {
+    const struct {
+        const char* way;
+        std::function<void()> close;
+        TModalResult result;
+    } cases[] = {
+        {"cancel button", [&] { cancel.click(); }, mrCancel},
+        {"close box", [&] { form.Close(); }, mrCancel},
+        {"escape presses the cancel button",
+         [&] {
+             QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+             QApplication::sendEvent(&form, &esc);
+         },
+         mrCancel},
+        {"code", [&] { form.SetModalResult(mrOk); }, mrOk},
+    };
+    for (const auto& c : cases) {
+        WhileOpen(c.close);
+        EXPECT_EQ(form.ShowModal(), c.result) << c.way;
+    }
+}
+
+TEST_F(ModalForm, EscapeDoesNothingWithoutACancelButton) {
+    TForm plain(nullptr, 100, 100);
+    plain.show();
+    QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(&plain, &esc);
+    EXPECT_TRUE(plain.isVisible());
+    plain.Close();
+}
+
+TEST_F(ModalForm, AThrowingOkHandlerIsReportedAndKeepsTheFormOpen) {
+    TDialogRecorder dialogs;
+    ok.OnClick = [] { throw std::runtime_error("bad"); };
+    WhileOpen([&] {
+        ok.click();
+        EXPECT_TRUE(form.isVisible());
+        cancel.click();
+    });
+    EXPECT_EQ(form.ShowModal(), mrCancel);
+    ASSERT_EQ(dialogs.Messages.size(), 1u);
+    EXPECT_EQ(dialogs.Messages[0].Text, "bad");
+}
+
+TEST_F(ModalForm, TasksPostedFromOtherThreadsRunInOrderInsideTheNestedLoop) {
+    TDialogRecorder dialogs;
+    TQtHandOverSink sink;
+    platform::SetHandOverSink(&sink);
+    std::vector<int> ran;
+    WhileOpen([&] {
+        std::thread worker([&] {
+            for (int i = 0; i < 100; ++i)
+                platform::PostToGui([&ran, i] { ran.push_back(i); });
+            platform::PostToGui([] { throw std::runtime_error("task failed"); });
+            platform::PostToGui([&] { ok.click(); });
+        });
+        worker.join();
+    });
+    EXPECT_EQ(form.ShowModal(), mrOk);
+    platform::SetHandOverSink(nullptr);
+    ASSERT_EQ(ran.size(), 100u);
+    for (int i = 0; i < 100; ++i)
+        EXPECT_EQ(ran[i], i);
+    ASSERT_EQ(dialogs.Messages.size(), 1u);
+    EXPECT_EQ(dialogs.Messages[0].Text, "task failed");
+}
+
+} // namespace

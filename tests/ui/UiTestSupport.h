@@ -1,0 +1,67 @@
+#pragma once
+// Shared by the GUI tests: one application object for the process, a recorder that answers every
+// message box and file dialog, and an event pump with a real-time guard.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "Dialogs.h"
+
+inline void EnsureQtApp() {
+    static int argc = 1;
+    static char name[] = "zq-test";
+    static char* argv[] = {name, nullptr};
+    static QApplication* app = new QApplication(argc, argv);
+    (void)app;
+}
+
+// The application object exists before the first fixture (whose members may be widgets).
+class TQtAppEnvironment : public ::testing::Environment {
+  public:
+    void SetUp() override { EnsureQtApp(); }
+};
+inline ::testing::Environment* const QtAppEnvironment =
+    ::testing::AddGlobalTestEnvironment(new TQtAppEnvironment);
+
+// Runs the event loop until the condition holds or the guard (ms of real time) runs out.
+inline bool PumpUntil(const std::function<bool()>& done, int guardMs = 10000) {
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > guardMs) return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
+struct TShownMessage {
+    std::string Text;
+    TMsgDlgType Type;
+};
+
+// Installs itself for its lifetime.
+class TDialogRecorder : public IDialogAnswerer {
+  public:
+    TDialogRecorder() { SetDialogAnswerer(this); }
+    ~TDialogRecorder() override { SetDialogAnswerer(nullptr); }
+
+    TModalResult MessageBox(const std::string& text, TMsgDlgType type, TMsgDlgButtons) override {
+        Messages.push_back({text, type});
+        return Answer;
+    }
+    bool FileDialog(TFileDialog& dialog) override {
+        Files.push_back(dialog.Title);
+        if (ChosenFile.empty()) return false;
+        dialog.FileName = ChosenFile;
+        return true;
+    }
+
+    std::vector<TShownMessage> Messages;
+    std::vector<std::string> Files;
+    TModalResult Answer = mrOk;
+    std::string ChosenFile;
+};

@@ -1,0 +1,30 @@
+#pragma once
+// What every visual component adds to its Qt widget: absolute geometry in its parent's client
+// area, its own visible and enabled flags (independent of its parents), and the hint as tool tip.
+#include <QWidget>
+#include <string>
+
+#include "Handler.h"
+
+template <class W> class TControlOf : public W {
+  public:
+    explicit TControlOf(QWidget* parent) : W(parent) {}
+
+    void SetBounds(int left, int top, int width, int height) { this->setGeometry(left, top, width, height); }
+    int Left() const { return this->x(); }
+    int Top() const { return this->y(); }
+    int Width() const { return this->width(); }
+    int Height() const { return this->height(); }
+    void SetTop(int top) { this->move(this->x(), top); }
+    void SetHeight(int height) { this->resize(this->width(), height); }
+
+    // The control's own flag: true unless hidden, even while its window is not shown.
+    bool Visible() const {
+        return this->parentWidget() ? this->isVisibleTo(this->parentWidget()) : this->isVisible();
+    }
+    void SetVisible(bool visible) { this->setVisible(visible); }
+    bool Enabled() const { return !this->testAttribute(Qt::WA_ForceDisabled); }
+    void SetEnabled(bool enabled) { this->setEnabled(enabled); }
+    std::string Hint() const { return StdStr(this->toolTip()); }
+    void SetHint(const std::string& hint) { this->setToolTip(QStr(hint)); }
+};
