@@ -5,7 +5,6 @@
 TSpeedButton::TSpeedButton(QWidget* parent, const std::string& caption) : TControlOf(parent) {
     SetCaption(caption);
     setFocusPolicy(Qt::NoFocus);
-    setAutoRaise(true);
     setToolButtonStyle(Qt::ToolButtonTextOnly);
     QObject::connect(this, &QToolButton::clicked, this, [this] { RunHandler(OnClick); });
 }

@@ -1,5 +1,5 @@
 #pragma once
-// Speed buttons (flat, never take the focus) and bit buttons (push buttons that may close their
+// Speed buttons (never take the focus) and bit buttons (push buttons that may close their
 // form with a modal result). Captions may carry "&" mnemonics.
 #include <QPushButton>
 #include <QToolButton>

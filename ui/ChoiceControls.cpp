@@ -4,6 +4,8 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QSignalBlocker>
+#include <QStyle>
+#include <QStyleOptionGroupBox>
 
 TCheckBox::TCheckBox(QWidget* parent, const std::string& caption) : TControlOf(parent) {
     SetCaption(caption);
@@ -52,9 +54,10 @@ void TComboBox::SetItemIndex(int index) {
 
 void TComboBox::SetText(const std::string& text) {
     const QSignalBlocker block(this);
-    if (isEditable())
+    if (isEditable()) {
         setEditText(QStr(text));
-    else
+        lineEdit()->home(false);
+    } else
         setCurrentIndex(findText(QStr(text)));
 }
 
@@ -146,7 +149,11 @@ void TRadioGroup::resizeEvent(QResizeEvent* e) {
 
 void TRadioGroup::ArrangeButtons() {
     if (buttons_.empty()) return;
-    const QRect area = contentsRect().adjusted(8, 16, -4, -2);
+    QStyleOptionGroupBox option;
+    initStyleOption(&option);
+    const QRect area = style()
+                           ->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxContents, this)
+                           .adjusted(6, 0, -2, 0);
     const int n = static_cast<int>(buttons_.size());
     const int rows = (n + columns_ - 1) / columns_;
     const int columnWidth = area.width() / columns_;

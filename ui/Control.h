@@ -1,6 +1,7 @@
 #pragma once
 // What every visual component adds to its Qt widget: absolute geometry in its parent's client
 // area, its own visible and enabled flags (independent of its parents), and the hint as tool tip.
+#include <QMenu>
 #include <QWidget>
 #include <string>
 
@@ -27,4 +28,10 @@ template <class W> class TControlOf : public W {
     void SetEnabled(bool enabled) { this->setEnabled(enabled); }
     std::string Hint() const { return StdStr(this->toolTip()); }
     void SetHint(const std::string& hint) { this->setToolTip(QStr(hint)); }
+    // The menu that a right click on the control pops up.
+    void SetPopupMenu(QMenu* menu) {
+        this->setContextMenuPolicy(Qt::CustomContextMenu);
+        QObject::connect(this, &QWidget::customContextMenuRequested, menu,
+                         [this, menu](const QPoint& pos) { menu->popup(this->mapToGlobal(pos)); });
+    }
 };

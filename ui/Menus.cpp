@@ -34,6 +34,22 @@ void TMenuItem::AddSeparator() {
     menu_->addSeparator();
 }
 
+void TMenuItem::SetVisible(bool visible) {
+    action_->setVisible(visible);
+    if (action_->shortcut().isEmpty()) return;
+    // Qt drops the short cut of an invisible action; a window-wide short cut stands in for it.
+    if (!hiddenShortCut_) {
+        QObject* owner = parent();
+        while (owner && !owner->isWidgetType())
+            owner = owner->parent();
+        if (!owner) return;
+        hiddenShortCut_ = new QShortcut(action_->shortcut(), static_cast<QWidget*>(owner));
+        hiddenShortCut_->setContext(Qt::WindowShortcut);
+        QObject::connect(hiddenShortCut_, &QShortcut::activated, this, [this] { RunHandler(OnClick); });
+    }
+    hiddenShortCut_->setEnabled(!visible);
+}
+
 void TMenuItem::SetChecked(bool checked) {
     checked_ = checked;
     action_->setCheckable(true);

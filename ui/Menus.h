@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
+#include <QShortcut>
 #include <memory>
 #include <string>
 
@@ -27,7 +28,8 @@ class TMenuItem : public QObject {
     bool Checked() const { return checked_; }
     void SetChecked(bool checked);
     bool Visible() const { return action_->isVisible(); }
-    void SetVisible(bool visible) { action_->setVisible(visible); }
+    // A hidden item's short cut keeps working.
+    void SetVisible(bool visible);
     bool Enabled() const { return action_->isEnabled(); }
     void SetEnabled(bool enabled) { action_->setEnabled(enabled); }
     QAction* Action() const { return action_; }
@@ -41,6 +43,7 @@ class TMenuItem : public QObject {
     void Bind();
     std::unique_ptr<QMenu> menu_;
     QAction* action_;
+    QShortcut* hiddenShortCut_ = nullptr;
     bool checked_ = false;
 };
 

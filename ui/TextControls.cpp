@@ -6,7 +6,6 @@
 #include <QValidator>
 
 #include "Clipboard.h"
-#include "Menus.h"
 
 TLabel::TLabel(QWidget* parent, int left, int top, const std::string& caption) : TControlOf(parent) {
     move(left, top);
@@ -81,10 +80,4 @@ std::string TMemo::SelText() const {
 void TMemo::CopyToClipboard() {
     const std::string text = SelText();
     if (!text.empty()) SetClipboardText(text);
-}
-
-void TMemo::SetPopupMenu(TPopupMenu* menu) {
-    setContextMenuPolicy(Qt::CustomContextMenu);
-    QObject::connect(this, &QWidget::customContextMenuRequested, menu,
-                     [this, menu](const QPoint& pos) { menu->popup(mapToGlobal(pos)); });
 }

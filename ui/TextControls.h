@@ -7,8 +7,6 @@
 #include "Control.h"
 #include "WindowLinks.h"
 
-class TPopupMenu;
-
 class TLabel : public TControlOf<QLabel> {
   public:
     TLabel(QWidget* parent, int left, int top, const std::string& caption = {});
@@ -53,7 +51,6 @@ class TMemo : public TControlOf<QPlainTextEdit>, public ILogMemo {
     void SelectAll() { selectAll(); }
     // Copies the selected text to the clipboard; nothing happens when nothing is selected.
     void CopyToClipboard();
-    void SetPopupMenu(TPopupMenu* menu);
 
   private:
     int lineCount_ = 0;

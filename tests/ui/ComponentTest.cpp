@@ -227,6 +227,23 @@ TEST_F(Components, AnExceptionInAHandlerBecomesAnErrorBoxAndTheProgramGoesOn) {
     EXPECT_EQ(dialogs.Messages[0].Type, mtError);
 }
 
+TEST_F(Components, AnExceptionEscapingAnyEventHandlerIsReportedByTheApplication) {
+    TDialogRecorder dialogs;
+    class TThrowing : public QWidget {
+      protected:
+        bool event(QEvent* e) override {
+            if (e->type() == QEvent::User) throw std::runtime_error("from an event");
+            return QWidget::event(e);
+        }
+    } widget;
+    QEvent user(QEvent::User);
+    EXPECT_FALSE(QApplication::sendEvent(&widget, &user));
+    QApplication::postEvent(&widget, new QEvent(QEvent::User));
+    PumpUntil([&] { return dialogs.Messages.size() == 2; }, 5000);
+    ASSERT_EQ(dialogs.Messages.size(), 2u);
+    EXPECT_EQ(dialogs.Messages[1].Text, "from an event");
+}
+
 TEST_F(Components, KeyPreviewSeesKeysTypedIntoAnEditAndTheEditStillGetsThem) {
     TEdit edit(client);
     form.show();

@@ -9,13 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "Application.h"
 #include "Dialogs.h"
 
 inline void EnsureQtApp() {
     static int argc = 1;
     static char name[] = "zq-test";
     static char* argv[] = {name, nullptr};
-    static QApplication* app = new QApplication(argc, argv);
+    static QApplication* app = new TApplication(argc, argv);
     (void)app;
 }
 

@@ -1,0 +1,252 @@
+#include "KQ2xVyrMain.h"
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+
+#include "About.h"
+#include "Clock.h"
+#include "DefFlags.h"
+#include "DefGlobals.h"
+#include "LanguagSX.h"
+#include "ProgramPath.h"
+
+uint8_t RecalcPrgRange = 0;
+TQuorinVyrPrg* QuorinVyrPrg = nullptr;
+
+namespace {
+
+constexpr const char* kFirmwareFile = "ZQ100VYR.FWR";
+constexpr const char* kResultFile = "ResDW.Txt";
+
+// Parts whose option bytes the customer fixed: the editors show them read-only.
+bool IsCustomerPart(const std::string& name) {
+    return name == "FM33FR053-KELMA" || name == "FM33LR023B-KELMA" || name == "FM33FH045-KELMA";
+}
+
+bool FileExists(const std::string& path) {
+    std::error_code ec;
+    return std::filesystem::is_regular_file(path, ec);
+}
+
+} // namespace
+
+TQuorinVyrPrg::TQuorinVyrPrg(std::vector<std::string> args, const TCommFactory& commFactory)
+    : TForm(nullptr, 919, 596), args_(std::move(args)) {
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    SetCaption("ZQ100VYR");
+    SetKeyPreview(true);
+    std::unique_ptr<ICommPort>* ports[] = {&SPComm1, &SPComm2, &SPComm3, &SPComm4, &SPComm5,
+                                           &SPComm6, &SPComm7, &SPComm8, &SPComm9, &SPComm10};
+    for (int unit = 0; unit < MaxUnits; ++unit)
+        *ports[unit] = commFactory(unit);
+    CreateButtonPanel();
+    CreateViews();
+    CreateMenus();
+    CreateDialogs();
+    Timer1 = new TTimer(this, 10, true);
+    Timer2 = new TTimer(this, 50, false);
+    ApplyWindowTexts([](const char*, const char* chinese) { return std::string(chinese); });
+    ConnectHandlers();
+    QuorinVyrPrg = this;
+    MainWnd = this;
+}
+
+TQuorinVyrPrg::~TQuorinVyrPrg() {
+    // The shared slots must not outlive the components they refer to.
+    for (int unit = 0; unit < MaxUnits; ++unit) {
+        if (CommArr[unit] == PortOf(unit)) CommArr[unit] = nullptr;
+        if (GaugeArr[unit] == GaugeOf(unit)) GaugeArr[unit] = nullptr;
+    }
+    if (LogMemo == InfoMemo) LogMemo = nullptr;
+    if (MainWnd == this) MainWnd = nullptr;
+    if (QuorinVyrPrg == this) QuorinVyrPrg = nullptr;
+}
+
+void TQuorinVyrPrg::ConnectHandlers() {
+    OnShow = [this] { FormShow(); };
+    OnClose = [this] { FormClose(); };
+    MCUNameEdit->OnChange = [this] { MCUNameEditChange(); };
+    SpdBtnExit->OnClick = [this] { SpdBtnExitClick(); };
+    Exit1->OnClick = [this] { SpdBtnExitClick(); };
+    About1->OnClick = [this] { About1Click(); };
+    Chinese1->OnClick = [this] { Chinese1Click(); };
+    English1->OnClick = [this] { English1Click(); };
+    ClearInformation1->OnClick = [this] { ClearInformation1Click(); };
+    CopytoCli1->OnClick = [this] { CopytoCli1Click(); };
+}
+
+ICommPort* TQuorinVyrPrg::PortOf(int unit) const {
+    const std::unique_ptr<ICommPort>* ports[] = {&SPComm1, &SPComm2, &SPComm3, &SPComm4, &SPComm5,
+                                                 &SPComm6, &SPComm7, &SPComm8, &SPComm9, &SPComm10};
+    return unit >= 0 && unit < MaxUnits ? ports[unit]->get() : nullptr;
+}
+
+TGauge* TQuorinVyrPrg::GaugeOf(int unit) const {
+    TGauge* const gauges[] = {Gauge1, Gauge2, Gauge3, Gauge4, Gauge5,
+                              Gauge6, Gauge7, Gauge8, Gauge9, Gauge10};
+    return unit >= 0 && unit < MaxUnits ? gauges[unit] : nullptr;
+}
+
+ICommPort* TQuorinVyrPrg::CommComponent(int unit) {
+    return PortOf(unit);
+}
+
+IGauge* TQuorinVyrPrg::GaugeComponent(int unit) {
+    return GaugeOf(unit);
+}
+
+void TQuorinVyrPrg::AddInfoMsg(const std::string& text) {
+    InfoMemo->AddLine("> " + platform::TimeOfDayText() + " " + text);
+}
+
+void TQuorinVyrPrg::FormShow() {
+    AppDir = platform::ExtractFilePath(platform::ProgramFilePath());
+    PageControlSet->SetActivePage(TabSheetSN);
+    InfoMemo->AddLine("");
+    SetLangFlag(SysLangNotChinese() ? 1 : 0);
+    UpdateUILanguage();
+    Chinese1->SetChecked(IsEnglish == 0);
+    English1->SetChecked(IsEnglish != 0);
+    RecalcPrgRange = 0;
+    CmdLinErrFlag = 0;
+    LogMemo = InfoMemo;
+    InitMainView();
+    std::memset(FlashBuf, 0xFF, sizeof FlashBuf);
+    std::memset(EepBuf, 0xFF, sizeof EepBuf);
+    TotDev = 1;
+    PrgModelCode = 0x4A;
+    InitDevCfg();
+    LayoutGauges(TotDev);
+    std::error_code ignored;
+    std::filesystem::remove(AppDir + kResultFile, ignored);
+    if (!FileExists(AppDir + kFirmwareFile)) {
+        FmWrValid = 0;
+        AddInfoMsg("File of \"ZQ100VYR.FWR\" not Found!");
+        // An unattended run must not wait for a person to close a box.
+        if (args_.empty())
+            ShowMessage(SelLangStr(std::string("File \"") + kFirmwareFile + "\" not found, Please confirm!",
+                                   std::string("文件\"") + kFirmwareFile + "\"没有找到，请确认！"));
+    }
+    CmdLinAutoClose = 0;
+    if (!args_.empty()) {
+        DnldDoneCnt = 0;
+        CmdLinMode = 1;
+        CmdLinAutoClose = 0;
+        for (TSpeedButton* button :
+             {AutoSpdBtn, SpdBtnBlankChk, SpdBtnErase, SpdBtnProg, SpdBtnVerify, SpdBtnOpen, SpdBtnLoadMore})
+            button->SetVisible(false);
+    } else {
+        CmdLinMode = 0;
+    }
+    FindDevReq = 1;
+    Timer2->SetEnabled(true);
+}
+
+void TQuorinVyrPrg::InitMainView() {
+    SnCfgFlags = 0x7C;
+    ViewPageCtrl->SetActivePage(ChipSett);
+    HexViewer->SetColWidth(0, 70);
+    HexViewer->SetColWidth(17, 130);
+    EEPDataView->SetColWidth(0, 73);
+    EEPDataView->SetColWidth(17, 130);
+    for (int c = 1; c <= 16; ++c) {
+        const char digit = "0123456789ABCDEF"[c - 1];
+        HexViewer->SetCell(c, 0, std::string("  ") + digit);
+        EEPDataView->SetCell(c, 0, std::string("  ") + digit);
+    }
+    OpbWriteEn = DataLoaded = ChipSelected = 0;
+    FlashSizeKB = 128;
+    CfgPageSize = 256;
+    EepSize = 0;
+    ChipSeriesCode = 0;
+    PrgModelCode = 0x4A;
+    ChipPartIdx = 0;
+    CfgSize = 0;
+    PrgCfgFlags = RunCfgFlags = SeriesCfgFlags = EraseCfgFlags = ChipCfgFlags = 0;
+    SnAddr = 0xFFFFFF;
+    MCUNameEdit->SetText("请选择目标MCU的型号...");
+}
+
+void TQuorinVyrPrg::UpdateUILanguage() {
+    ApplyWindowTexts([](const char* english, const char* chinese) { return SelLangStr(english, chinese); });
+}
+
+void TQuorinVyrPrg::Chinese1Click() {
+    SetLangFlag(0);
+    UpdateUILanguage();
+    Chinese1->SetChecked(true);
+    English1->SetChecked(false);
+}
+
+void TQuorinVyrPrg::English1Click() {
+    SetLangFlag(1);
+    UpdateUILanguage();
+    Chinese1->SetChecked(false);
+    English1->SetChecked(true);
+}
+
+void TQuorinVyrPrg::LayoutGauges(uint8_t count) {
+    // An even number of gauges stacked upwards from the bottom one; the log ends 5 pixels above.
+    const int shown = count <= 1 ? 1 : std::min(MaxUnits, (count + 1) / 2 * 2);
+    for (int unit = 0; unit < MaxUnits; ++unit) {
+        TGauge* gauge = GaugeOf(unit);
+        gauge->SetVisible(unit < shown);
+        if (unit < shown) gauge->SetTop(466 - (shown - 1 - unit) * 20);
+    }
+    InfoMemo->SetHeight(Gauge1->Top() - 40);
+}
+
+void TQuorinVyrPrg::MCUNameEditChange() {
+    if (ChipSelected != 0) {
+        FlashReadDone = 0;
+        DataLoaded = 0;
+        for (TStringGrid* view : {HexViewer, EEPDataView}) {
+            view->SetRowCount(1);
+            view->Repaint();
+        }
+        const bool hasEep = EepSize > 0;
+        ChkBoxPrgDF->SetVisible(hasEep);
+        ChkBoxErsDF->SetVisible(hasEep);
+        TabSheetEEP->SetTabVisible(hasEep);
+        ReadChipDataFlash1->SetVisible(hasEep);
+        ChkBoxPrgDF->SetChecked(false);
+        ChkBoxErsDF->SetChecked(false);
+        OpbEditable = IsCustomerPart(ChipName) ? 0 : 1;
+        const std::string name = MCUNameEdit->Text();
+        AddInfoMsg(SelLangStr("Chip \"" + name + "\" has been selected!", "芯片 \"" + name + "\" 已选择！"));
+    }
+    ChkBoxChip->SetChecked(false);
+}
+
+void TQuorinVyrPrg::CloseOpenPorts() {
+    for (int unit = 0; unit < MaxUnits; ++unit)
+        if (CommArr[unit] && CommArr[unit]->Handle() != 0) CommArr[unit]->CloseComm();
+}
+
+void TQuorinVyrPrg::SpdBtnExitClick() {
+    CloseOpenPorts();
+    Close();
+}
+
+void TQuorinVyrPrg::FormClose() {
+    // A close can arrive again from a nested loop or a later tick; the shutdown runs once.
+    if (closed_) return;
+    closed_ = true;
+    Timer1->SetEnabled(false);
+    Timer2->SetEnabled(false);
+    CloseOpenPorts();
+}
+
+void TQuorinVyrPrg::About1Click() {
+    if (AboutForm) AboutForm->ShowModal();
+}
+
+void TQuorinVyrPrg::ClearInformation1Click() {
+    InfoMemo->Clear();
+}
+
+void TQuorinVyrPrg::CopytoCli1Click() {
+    InfoMemo->CopyToClipboard();
+}

@@ -1,0 +1,138 @@
+#pragma once
+// The main window: the operator's whole view of the gang of programmer units. Its state lives in
+// the shared program state; the window holds the controls, the ten unit gauges and the ten
+// serial-port components.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Buttons.h"
+#include "ChoiceControls.h"
+#include "CommFactory.h"
+#include "Containers.h"
+#include "Dialogs.h"
+#include "Form.h"
+#include "Gauge.h"
+#include "Menus.h"
+#include "SpinEdit.h"
+#include "StringGrid.h"
+#include "TextControls.h"
+#include "Timer.h"
+#include "UnitTypes.h"
+#include "WindowLinks.h"
+
+// The program range must be recomputed before the next settings collection.
+extern uint8_t RecalcPrgRange;
+
+class TQuorinVyrPrg : public TForm, public IMainWindowLink {
+  public:
+    // args: the program's arguments without the program name; any argument means command-line
+    // mode.
+    explicit TQuorinVyrPrg(std::vector<std::string> args,
+                           const TCommFactory& commFactory = DefaultCommFactory());
+    ~TQuorinVyrPrg() override;
+
+    // IMainWindowLink
+    void AddInfoMsg(const std::string& text) override;
+    ICommPort* CommComponent(int unit) override;
+    IGauge* GaugeComponent(int unit) override;
+
+    void FormShow();
+    void InitMainView();
+    void UpdateUILanguage();
+    void LayoutGauges(uint8_t count);
+    void FormClose();
+
+    void Chinese1Click();
+    void English1Click();
+    void MCUNameEditChange();
+    void SpdBtnExitClick();
+    void About1Click();
+    void ClearInformation1Click();
+    void CopytoCli1Click();
+
+    // Button panel
+    TPanel* PanelBtns;
+    TSpeedButton *SpdBtnOpen, *SpdBtnLoadMore, *SpdBtnLdPrj, *SpdBtnDownLoad, *AutoSpdBtn, *SpdBtnBlankChk,
+        *SpdBtnErase, *SpdBtnProg, *SpdBtnVerify, *SpdBtnWrtOPB, *SpdBtnExit;
+    // Views
+    TPageControl* ViewPageCtrl;
+    TTabSheet *ChipSett, *TabSheetFlash, *TabSheetEEP;
+    TStringGrid *HexViewer, *EEPDataView;
+    // Chip set
+    TGroupBox* GroupBoxChip;
+    TLabel* LabelMcu;
+    TEdit* MCUNameEdit;
+    TBitBtn* DevButton;
+    TSpeedButton *ButtonCfg, *ButtonCfgSN;
+    TCheckBox *ChkBoxChip, *ChkBoxPrgDF, *ChkBoxErsDF;
+    TRadioGroup *RadioGpVolt, *RadioGroupSPDF;
+    // Communication
+    TGroupBox* GroupBoxCom;
+    TLabel* LabelSDEV;
+    TComboBox* ComboBoxCOM;
+    TBitBtn* BitBtnFindDev;
+    // Program config: serial number, number and detection, control signals
+    TGroupBox* GroupBoxCfg;
+    TPageControl* PageControlSet;
+    TTabSheet *TabSheetSN, *TabSheet2, *TabSheetSG;
+    TCheckBox *CheckBoxSN, *ChkBoxSNDP, *SNOrderChk, *ChkBoxPCSN;
+    TLabel *LabelSNC, *LabelSnGain, *LabelSNAddr;
+    TEdit *SNEdit1, *GainEdit, *AddrEdit;
+    TCheckBox *CheckBoxCtrl, *ChkBoxAuto, *ChkBoxBlkEr;
+    TLabel *LabelMaxNum, *LabelTimIn, *LabelTimOut;
+    TSpinEdit *SpinEditNum, *SpinEditIn, *SpinEditOut;
+    TCheckBox *CheckBoxRun, *ChkBoxVDD, *ChkBoxRunSHT;
+    TLabel *LabelPowUp, *LabelPowDW;
+    TSpinEdit *SpinEditRTM, *SpinEditVddTim, *SpinEditPwDnTim;
+    TRadioGroup* RadioGrpRST;
+    // Device panel, information log and the unit gauges (unit n shows on Gauge<n+1>)
+    TPanel* InfoPanel;
+    TMemo* InfoMemo;
+    TGauge *Gauge1, *Gauge2, *Gauge3, *Gauge4, *Gauge5, *Gauge6, *Gauge7, *Gauge8, *Gauge9, *Gauge10;
+    TStatusBar* StatusBar1;
+    // Menus
+    TMainMenu* MainMenu1;
+    TMenuItem *File1, *Execute1, *LoadNVMData1, *LoadFromProjectFile1, *SavetoProjectFile1, *SaveFile1,
+        *SaveNVMDatatoFile1, *SavetoHEXFileWithCFG1, *Exit1;
+    TMenuItem *Command1, *AutoProgram1, *Download1, *BlankCheck1, *EraseChip1, *Programming1,
+        *VeriufyDownload1, *WriteNVMData1, *ReadChipMemory1, *ReadChipDataFlash1, *ReadNVmData1,
+        *ReadMG32xxChipID1, *ShowOptionByte1, *DoFirmwareUpgrade1;
+    TMenuItem *N4, *StartOfflineProgrm1, *N10, *N6, *ReadAddress1;
+    TMenuItem *Language1, *Chinese1, *English1;
+    TMenuItem *Help1, *About1;
+    TPopupMenu* PopupMenu2;
+    TMenuItem *ClearInformation1, *CopytoCli1;
+    TPopupMenu* PopupMenuOTP;
+    TMenuItem *LoadFileOTP, *SavetoFile1;
+    // Timers: 10 ms unit time-outs, 50 ms device search
+    TTimer *Timer1, *Timer2;
+    // File dialogs
+    TFileDialog OpenDialog1{TFileDialogKind::fdOpen}, SaveDialog1{TFileDialogKind::fdSave},
+        OpenDialogPrj{TFileDialogKind::fdOpen}, SaveDialogPrj{TFileDialogKind::fdSave};
+    // Serial-port components of units 0..9
+    std::unique_ptr<ICommPort> SPComm1, SPComm2, SPComm3, SPComm4, SPComm5, SPComm6, SPComm7, SPComm8,
+        SPComm9, SPComm10;
+
+  private:
+    using TTextPick = std::function<std::string(const char* english, const char* chinese)>;
+    void CreateButtonPanel();
+    void CreateViews();
+    void CreateChipSettings(QWidget* sheet);
+    void CreateJobSettings(QWidget* sheet);
+    void CreateLogAndGauges(QWidget* sheet);
+    void CreateMenus();
+    void CreateDialogs();
+    void ConnectHandlers();
+    void ApplyWindowTexts(const TTextPick& pick);
+    void CloseOpenPorts();
+    TGauge* GaugeOf(int unit) const;
+    ICommPort* PortOf(int unit) const;
+
+    std::vector<std::string> args_;
+    bool closed_ = false;
+};
+
+extern TQuorinVyrPrg* QuorinVyrPrg;

@@ -1,0 +1,161 @@
+// The window's start-up: shared state, texts by the system language, the missing-firmware notice
+// and command-line mode.
+#include <algorithm>
+
+#include "DefFlags.h"
+#include "LanguagSX.h"
+#include "MainWindowFixture.h"
+
+namespace {
+
+std::vector<TSpeedButton*> HiddenInCommandLineMode(TQuorinVyrPrg& w) {
+    return {w.AutoSpdBtn,   w.SpdBtnBlankChk, w.SpdBtnErase,   w.SpdBtnProg,
+            w.SpdBtnVerify, w.SpdBtnOpen,     w.SpdBtnLoadMore};
+}
+
+TEST_F(MainWindow, StartsInChineseWithoutArgumentsAndTellsOfTheMissingFirmwareOnce) {
+    PutFile("ResDW.Txt");
+    TQuorinVyrPrg& w = Start();
+    EXPECT_EQ(AppDir, folder + "/");
+    EXPECT_EQ(IsEnglish, 0);
+    EXPECT_TRUE(w.Chinese1->Checked());
+    EXPECT_FALSE(w.English1->Checked());
+    EXPECT_EQ(w.MCUNameEdit->Text(), "请选择目标MCU的型号...");
+    EXPECT_TRUE(w.ChkBoxChip->Checked()) << "the chip-name box never changed";
+    EXPECT_EQ(w.SpdBtnExit->Caption(), "退出");
+    for (TSpeedButton* button : HiddenInCommandLineMode(w))
+        EXPECT_TRUE(button->Visible());
+    EXPECT_EQ(CmdLinMode, 0);
+    EXPECT_EQ(LogLines(), (std::vector<std::string>{"", "> 09:05:07 File of \"ZQ100VYR.FWR\" not Found!"}));
+    ASSERT_EQ(dialogs.Messages.size(), 1u);
+    EXPECT_EQ(dialogs.Messages[0].Text, "文件\"ZQ100VYR.FWR\"没有找到，请确认！");
+    EXPECT_EQ(FmWrValid, 0);
+    EXPECT_FALSE(std::filesystem::exists(folder + "/ResDW.Txt"));
+    EXPECT_EQ(FindDevReq, 1);
+    EXPECT_TRUE(w.Timer2->Enabled());
+    EXPECT_TRUE(w.Timer1->Enabled());
+    EXPECT_TRUE(w.Gauge1->Visible());
+    EXPECT_FALSE(w.Gauge2->Visible());
+    EXPECT_EQ(LogMemo, w.InfoMemo);
+}
+
+TEST_F(MainWindow, StartUpLeavesTheSharedStateAtItsStartValues) {
+    Start();
+    EXPECT_EQ(SnCfgFlags, 0x7C);
+    EXPECT_EQ(FlashSizeKB, 0);
+    EXPECT_EQ(CfgPageSize, 0);
+    EXPECT_EQ(SnAddr, 0xFFFFFFu);
+    EXPECT_EQ(PrgModelCode, 0x4A);
+    EXPECT_EQ(TotDev, 1);
+    EXPECT_EQ(RecalcPrgRange, 0);
+    EXPECT_TRUE(std::all_of(std::begin(FlashBuf), std::end(FlashBuf), [](uint8_t b) { return b == 0xFF; }));
+    EXPECT_TRUE(std::all_of(std::begin(EepBuf), std::end(EepBuf), [](uint8_t b) { return b == 0xFF; }));
+    for (int unit = 0; unit < MaxUnits; ++unit) {
+        EXPECT_EQ(CommArr[unit], window->CommComponent(unit));
+        EXPECT_EQ(GaugeArr[unit], window->GaugeComponent(unit));
+        EXPECT_EQ(PendCmd[unit], pcInit);
+        EXPECT_EQ(RxTimeOut[unit], 200);
+    }
+    EXPECT_EQ(CommArr[0], ports[0]);
+    EXPECT_EQ(CommArr[10], nullptr);
+    EXPECT_EQ(GaugeArr[10], nullptr);
+    EXPECT_EQ(MainWnd, window.get());
+}
+
+TEST_F(MainWindow, StartsInEnglishWithTheChinesePromptAndWholeChipProgramming) {
+    TQuorinVyrPrg& w = Start({}, platform::LANGID_EN_US);
+    EXPECT_EQ(IsEnglish, 1);
+    EXPECT_TRUE(w.English1->Checked());
+    EXPECT_FALSE(w.Chinese1->Checked());
+    EXPECT_EQ(w.MCUNameEdit->Text(), "请选择目标MCU的型号...");
+    EXPECT_FALSE(w.ChkBoxChip->Checked()) << "the prompt changed twice during start-up";
+    EXPECT_EQ(w.SpdBtnExit->Caption(), "&Exit");
+    EXPECT_EQ(w.ComboBoxCOM->Text(), "Select Device......");
+    ASSERT_EQ(dialogs.Messages.size(), 1u);
+    EXPECT_EQ(dialogs.Messages[0].Text, "File \"ZQ100VYR.FWR\" not found, Please confirm!");
+}
+
+TEST_F(MainWindow, TheLocaleDecidesTheStartLanguage) {
+    const struct {
+        const char* locale;
+        uint8_t english;
+    } cases[] = {{"zh_CN.UTF-8", 0}, {"zh_TW.UTF-8", 0}, {"en_US.UTF-8", 1}, {"de_DE.UTF-8", 1}};
+    for (const auto& c : cases) {
+        setenv("LC_ALL", c.locale, 1);
+        window = std::make_unique<TQuorinVyrPrg>(std::vector<std::string>{});
+        window->show();
+        EXPECT_EQ(IsEnglish, c.english) << c.locale;
+        EXPECT_EQ(window->English1->Checked(), c.english == 1) << c.locale;
+        window.reset();
+    }
+    setenv("LC_ALL", "C.UTF-8", 1);
+}
+
+TEST_F(MainWindow, AnyArgumentMeansCommandLineModeWithoutAModalNotice) {
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"-CP=FM33LC046N", "-LF=/tmp/a.hex"},
+                                                 std::vector<std::string>{"nonsense"}}) {
+        ResetSharedState();
+        dialogs.Messages.clear();
+        DnldDoneCnt = 3;
+        TQuorinVyrPrg& w = Start(args);
+        EXPECT_EQ(CmdLinMode, 1) << args[0];
+        EXPECT_EQ(DnldDoneCnt, 0);
+        EXPECT_EQ(CmdLinAutoClose, 0);
+        for (TSpeedButton* button : HiddenInCommandLineMode(w))
+            EXPECT_FALSE(button->Visible()) << args[0];
+        EXPECT_TRUE(w.SpdBtnDownLoad->Visible());
+        EXPECT_TRUE(w.SpdBtnExit->Visible());
+        EXPECT_TRUE(w.AutoProgram1->Visible()) << "the menu items stay";
+        EXPECT_TRUE(dialogs.Messages.empty()) << "an unattended run must not wait for a person";
+        EXPECT_EQ(LogLines().back(), "> 09:05:07 File of \"ZQ100VYR.FWR\" not Found!");
+        window.reset();
+    }
+}
+
+TEST_F(MainWindow, WithTheFirmwareFilePresentNothingIsReported) {
+    PutFile("ZQ100VYR.FWR");
+    Start();
+    EXPECT_EQ(LogLines(), std::vector<std::string>{""});
+    EXPECT_TRUE(dialogs.Messages.empty());
+}
+
+TEST_F(MainWindow, HexViewsGetTheirHeaderRowAndColumnWidths) {
+    TQuorinVyrPrg& w = Start();
+    for (TStringGrid* view : {w.HexViewer, w.EEPDataView}) {
+        EXPECT_EQ(view->ColCount(), 18);
+        EXPECT_EQ(view->Cell(1, 0), "  0");
+        EXPECT_EQ(view->Cell(11, 0), "  A");
+        EXPECT_EQ(view->Cell(16, 0), "  F");
+        EXPECT_EQ(view->ColWidth(17), 130);
+    }
+    EXPECT_EQ(w.HexViewer->ColWidth(0), 70);
+    EXPECT_EQ(w.EEPDataView->ColWidth(0), 73);
+    EXPECT_EQ(w.ViewPageCtrl->ActivePage(), w.ChipSett);
+    EXPECT_EQ(w.PageControlSet->ActivePage(), w.TabSheetSN);
+    EXPECT_FALSE(w.TabSheetEEP->TabVisible());
+}
+
+TEST_F(MainWindow, TheWindowHasItsFixedClientSizeAndTheDesignedControls) {
+    TQuorinVyrPrg& w = Start();
+    EXPECT_EQ(w.Client()->width(), 919);
+    EXPECT_EQ(w.Client()->height(), 596);
+    EXPECT_EQ(w.InfoMemo->Left(), 360);
+    EXPECT_EQ(w.InfoMemo->Top(), 35);
+    EXPECT_EQ(w.InfoMemo->Width(), 545);
+    EXPECT_EQ(w.InfoPanel->Caption(), "Device = ??????");
+    EXPECT_EQ(w.Gauge1->Left(), 359);
+    EXPECT_EQ(w.Gauge1->Width(), 549);
+    EXPECT_EQ(w.Exit1->ShortCut(), "Ctrl+X");
+    EXPECT_EQ(w.About1->ShortCut(), "F1");
+    EXPECT_EQ(w.SpdBtnExit->Hint(), "Exit Application");
+    EXPECT_EQ(w.MCUNameEdit->MaxLength(), 16);
+    EXPECT_TRUE(w.MCUNameEdit->ReadOnly());
+    EXPECT_EQ(w.RadioGpVolt->ItemIndex(), 1);
+    EXPECT_EQ(w.RadioGrpRST->ItemIndex(), 0);
+    EXPECT_EQ(w.SpinEditIn->Value(), 510);
+    EXPECT_EQ(w.GainEdit->Text(), "0x01");
+    EXPECT_FALSE(w.SpdBtnLdPrj->Visible());
+    EXPECT_EQ(w.OpenDialog1.FilterIndex, 5);
+}
+
+} // namespace

@@ -1,0 +1,242 @@
+// The main window while it runs: language switch, log lines, gauge layout, chip-name change,
+// the log's pop-up menu, the about box and the shutdown.
+#include "About.h"
+#include "Clipboard.h"
+#include "DefFlags.h"
+#include "LanguagSX.h"
+#include "MainWindowFixture.h"
+#include "Timer.h"
+
+namespace {
+
+TEST_F(MainWindow, LanguageSwitchRewritesTheTextsBothWaysAndKeepsTheResetChoice) {
+    TQuorinVyrPrg& w = Start();
+    w.RadioGrpRST->SetItemIndex(2);
+    const struct {
+        TMenuItem* item;
+        uint8_t english;
+        const char *exit, *reset2, *panel0, *prompt, *menu, *hint;
+    } steps[] = {
+        {w.English1, 1, "&Exit", "Reset and Shut", "File CheckSum: ", "Please select Chip....",
+         "&Other Commands", "Load Object File"},
+        {w.English1, 1, "&Exit", "Reset and Shut", "File CheckSum: ", "Please select Chip....",
+         "&Other Commands", "Load Object File"},
+        {w.Chinese1, 0, "退出", "输出复位后关闭", "文件校验和：", "请选择目标MCU的型号...", "其他命令(&Z)",
+         "加载程序文件"},
+    };
+    for (const auto& s : steps) {
+        s.item->Click();
+        EXPECT_EQ(IsEnglish, s.english);
+        EXPECT_EQ(w.English1->Checked(), s.english == 1);
+        EXPECT_EQ(w.Chinese1->Checked(), s.english == 0);
+        EXPECT_EQ(w.SpdBtnExit->Caption(), s.exit);
+        EXPECT_EQ(w.RadioGrpRST->ItemCount(), 3);
+        EXPECT_EQ(w.RadioGrpRST->Item(2), s.reset2);
+        EXPECT_EQ(w.RadioGrpRST->ItemIndex(), 2) << "the operator's choice stays";
+        EXPECT_EQ(w.StatusBar1->PanelText(0), s.panel0);
+        EXPECT_EQ(w.MCUNameEdit->Text(), s.prompt);
+        EXPECT_EQ(w.N4->Caption(), s.menu);
+        EXPECT_EQ(w.SpdBtnOpen->Hint(), s.hint);
+    }
+    EXPECT_EQ(w.SpdBtnExit->Hint(), "Exit Application") << "not in the table";
+    EXPECT_EQ(w.TabSheetFlash->Caption(), "Main Flash");
+}
+
+TEST_F(MainWindow, LanguageSwitchSelectsTheFirstResetItemOnlyWhenNoneWasSelected) {
+    TQuorinVyrPrg& w = Start();
+    w.RadioGrpRST->SetItemIndex(-1);
+    w.English1->Click();
+    EXPECT_EQ(w.RadioGrpRST->ItemIndex(), 0);
+}
+
+TEST_F(MainWindow, StatusPanelTwoKeepsItsTextOverALanguageSwitch) {
+    TQuorinVyrPrg& w = Start();
+    w.StatusBar1->SetPanelText(0, "Chip CheckSum: 0x1234");
+    w.StatusBar1->SetPanelText(2, "/tmp/a.hex");
+    w.English1->Click();
+    EXPECT_EQ(w.StatusBar1->PanelText(0), "File CheckSum: ");
+    EXPECT_EQ(w.StatusBar1->PanelText(1), "Chip CheckSum: ");
+    EXPECT_EQ(w.StatusBar1->PanelText(2), "/tmp/a.hex");
+}
+
+TEST_F(MainWindow, LanguageSwitchWithAChipSelectedActsAsAChipNameChange) {
+    TQuorinVyrPrg& w = Start();
+    ChipSelected = 1;
+    DataLoaded = 1;
+    ChipName = "FM33LC046N";
+    w.HexViewer->SetRowCount(100);
+    w.English1->Click();
+    EXPECT_EQ(DataLoaded, 0);
+    EXPECT_EQ(ChipSelected, 1) << "the chip stays selected";
+    EXPECT_EQ(w.HexViewer->RowCount(), 1);
+    EXPECT_EQ(LogLines().back(), "> 09:05:07 Chip \"Please select Chip....\" has been selected!");
+}
+
+TEST_F(MainWindow, InfoLinesCarryTheTimeOfDayAndTheTextAsGiven) {
+    TQuorinVyrPrg& w = Start();
+    w.ClearInformation1Click();
+    clock.Set({2026, 12, 15, 23, 59, 1, 500});
+    w.AddInfoMsg("Searching Devices............");
+    w.AddInfoMsg("");
+    EXPECT_EQ(LogLines(),
+              (std::vector<std::string>{"> 23:59:01 Searching Devices............", "> 23:59:01 "}));
+}
+
+TEST_F(MainWindow, GaugeLayoutShowsAnEvenNumberOfGaugesAboveTheBottomOne) {
+    TQuorinVyrPrg& w = Start();
+    const struct {
+        uint8_t count;
+        int shown, firstTop, memoHeight;
+    } cases[] = {{0, 1, 466, 426}, {1, 1, 466, 426},  {2, 2, 446, 406},   {3, 4, 406, 366},
+                 {4, 4, 406, 366}, {5, 6, 366, 326},  {6, 6, 366, 326},   {7, 8, 326, 286},
+                 {8, 8, 326, 286}, {9, 10, 286, 246}, {10, 10, 286, 246}, {12, 10, 286, 246}};
+    for (const auto& c : cases) {
+        w.LayoutGauges(c.count);
+        for (int unit = 0; unit < MaxUnits; ++unit) {
+            auto* gauge = static_cast<TGauge*>(w.GaugeComponent(unit));
+            EXPECT_EQ(gauge->Visible(), unit < c.shown) << int(c.count) << " gauge " << unit + 1;
+            if (unit < c.shown) {
+                EXPECT_EQ(gauge->Top(), c.firstTop + unit * 20) << int(c.count) << " gauge " << unit + 1;
+            }
+        }
+        EXPECT_EQ(w.InfoMemo->Height(), c.memoHeight) << int(c.count);
+        EXPECT_EQ(w.InfoMemo->Top() + w.InfoMemo->Height() + 5, w.Gauge1->Top());
+    }
+}
+
+TEST_F(MainWindow, ChipNameChangeWithoutAChipOnlyUnchecksFileSizeProgramming) {
+    TQuorinVyrPrg& w = Start();
+    w.ChkBoxChip->SetChecked(true);
+    DataLoaded = 1;
+    w.HexViewer->SetRowCount(50);
+    const size_t lines = LogLines().size();
+    w.MCUNameEdit->SetText("FM33LC046N");
+    EXPECT_FALSE(w.ChkBoxChip->Checked());
+    EXPECT_EQ(DataLoaded, 1);
+    EXPECT_EQ(w.HexViewer->RowCount(), 50);
+    EXPECT_EQ(LogLines().size(), lines);
+}
+
+TEST_F(MainWindow, ChipNameChangeWithAChipEmptiesTheViewsAndFollowsTheDataFlash) {
+    TQuorinVyrPrg& w = Start({}, platform::LANGID_EN_US);
+    const struct {
+        const char* name;
+        uint16_t eepSize;
+        uint8_t opbEditable;
+    } cases[] = {{"FM33LC046N", 0, 1},
+                 {"FM33LG048", 16384, 1},
+                 {"FM33LR023B-KELMA", 0, 0},
+                 {"FM33FH045-KELMA", 2048, 0}};
+    for (const auto& c : cases) {
+        ChipSelected = 1;
+        DataLoaded = 1;
+        FlashReadDone = 1;
+        ChipName = c.name;
+        EepSize = c.eepSize;
+        w.ChkBoxChip->SetChecked(true);
+        w.ChkBoxPrgDF->SetChecked(true);
+        w.ChkBoxErsDF->SetChecked(true);
+        w.HexViewer->SetRowCount(200);
+        w.EEPDataView->SetRowCount(20);
+        w.MCUNameEdit->SetText(c.name);
+        EXPECT_EQ(DataLoaded, 0) << c.name;
+        EXPECT_EQ(FlashReadDone, 0);
+        EXPECT_EQ(w.HexViewer->RowCount(), 1);
+        EXPECT_EQ(w.EEPDataView->RowCount(), 1);
+        EXPECT_EQ(w.HexViewer->Cell(1, 0), "  0") << "the header row stays";
+        const bool eep = c.eepSize > 0;
+        EXPECT_EQ(w.ChkBoxPrgDF->Visible(), eep) << c.name;
+        EXPECT_EQ(w.ChkBoxErsDF->Visible(), eep);
+        EXPECT_EQ(w.TabSheetEEP->TabVisible(), eep);
+        EXPECT_EQ(w.ReadChipDataFlash1->Visible(), eep);
+        EXPECT_FALSE(w.ChkBoxPrgDF->Checked());
+        EXPECT_FALSE(w.ChkBoxErsDF->Checked());
+        EXPECT_FALSE(w.ChkBoxChip->Checked());
+        EXPECT_EQ(OpbEditable, c.opbEditable) << c.name;
+        EXPECT_EQ(LogLines().back(), std::string("> 09:05:07 Chip \"") + c.name + "\" has been selected!");
+    }
+}
+
+TEST_F(MainWindow, ChipSelectedLineIsChineseInChinese) {
+    TQuorinVyrPrg& w = Start();
+    ChipSelected = 1;
+    w.MCUNameEdit->SetText("FM33A045");
+    EXPECT_EQ(LogLines().back(), "> 09:05:07 芯片 \"FM33A045\" 已选择！");
+}
+
+TEST_F(MainWindow, LogPopUpMenuClearsAndCopiesTheSelection) {
+    TQuorinVyrPrg& w = Start();
+    w.AddInfoMsg("one");
+    SetClipboardText("untouched");
+    w.CopytoCli1->Click();
+    EXPECT_EQ(ClipboardText(), "untouched") << "nothing selected";
+    w.InfoMemo->SelectAll();
+    w.CopytoCli1->Click();
+    EXPECT_EQ(ClipboardText(), "\n> 09:05:07 File of \"ZQ100VYR.FWR\" not Found!\n> 09:05:07 one");
+    w.ClearInformation1->Click();
+    EXPECT_EQ(w.InfoMemo->LineCount(), 0);
+}
+
+TEST_F(MainWindow, ExitClosesEveryOpenPortBeforeTheWindowCloses) {
+    TQuorinVyrPrg& w = Start();
+    ports[0]->OpenComm();
+    ports[3]->OpenComm();
+    w.SpdBtnExit->click();
+    EXPECT_EQ(journal, (std::vector<std::string>{"close 0 while shown", "close 3 while shown"}));
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_FALSE(w.Timer1->Enabled());
+    EXPECT_FALSE(w.Timer2->Enabled());
+    EXPECT_EQ(ports[0]->Handle(), 0u);
+}
+
+TEST_F(MainWindow, TheCloseHandlingRunsOnce) {
+    TQuorinVyrPrg& w = Start();
+    ports[1]->OpenComm();
+    w.Close();
+    EXPECT_EQ(journal, std::vector<std::string>{"close 1 while shown"});
+    ports[2]->OpenComm();
+    w.Timer1->SetEnabled(true);
+    w.FormClose();
+    w.Close();
+    EXPECT_EQ(journal, std::vector<std::string>{"close 1 while shown"}) << "a second close does nothing";
+    EXPECT_TRUE(w.Timer1->Enabled());
+}
+
+TEST_F(MainWindow, AnExceptionFromAHandlerIsReportedAndTheWindowStaysUp) {
+    TQuorinVyrPrg& w = Start();
+    dialogs.Messages.clear();
+    ports[0]->OpenComm();
+    ports[0]->FailClose = true;
+    w.Exit1->Click();
+    ASSERT_EQ(dialogs.Messages.size(), 1u);
+    EXPECT_EQ(dialogs.Messages[0].Text, "Port close failed");
+    EXPECT_EQ(dialogs.Messages[0].Type, mtError);
+    EXPECT_TRUE(w.isVisible());
+    ports[0]->FailClose = false;
+    w.Exit1->Click();
+    EXPECT_FALSE(w.isVisible());
+}
+
+TEST_F(MainWindow, AboutBoxShowsTheTitleAndVersionModally) {
+    TQuorinVyrPrg& w = Start();
+    TAboutForm about(&w);
+    AboutForm = &about;
+    about.Label1->SetCaption("ZQ00VYR Flash MCU Programmer");
+    TTimer closer(nullptr, 1, true);
+    bool seen = false;
+    closer.OnTimer = [&] {
+        if (about.isVisible()) {
+            seen = true;
+            about.BitBtn1->click();
+        }
+    };
+    w.About1->Click();
+    AboutForm = nullptr;
+    EXPECT_TRUE(seen);
+    EXPECT_FALSE(about.isVisible());
+    EXPECT_EQ(about.Label2->Caption(), "Version V4.3");
+    EXPECT_EQ(about.Client()->width(), 392);
+    EXPECT_EQ(about.Client()->height(), 244);
+}
+
+} // namespace
