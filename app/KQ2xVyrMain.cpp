@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "About.h"
+#include "ChipSelecVyr.h"
 #include "Clock.h"
 #include "DefFlags.h"
 #include "DefGlobals.h"
@@ -71,6 +72,7 @@ void TQuorinVyrPrg::ConnectHandlers() {
     SpdBtnExit->OnClick = [this] { SpdBtnExitClick(); };
     Exit1->OnClick = [this] { SpdBtnExitClick(); };
     About1->OnClick = [this] { About1Click(); };
+    DevButton->OnClick = [this] { DevButtonClick(); };
     Chinese1->OnClick = [this] { Chinese1Click(); };
     English1->OnClick = [this] { English1Click(); };
     ClearInformation1->OnClick = [this] { ClearInformation1Click(); };
@@ -95,6 +97,11 @@ ICommPort* TQuorinVyrPrg::CommComponent(int unit) {
 
 IGauge* TQuorinVyrPrg::GaugeComponent(int unit) {
     return GaugeOf(unit);
+}
+
+void TQuorinVyrPrg::ResetVoltageChoice() {
+    RadioGpVolt->SetItemIndex(0);
+    RadioGpVolt->SetEnabled(true);
 }
 
 void TQuorinVyrPrg::AddInfoMsg(const std::string& text) {
@@ -219,6 +226,8 @@ void TQuorinVyrPrg::MCUNameEditChange() {
     }
     ChkBoxChip->SetChecked(false);
 }
+
+void TQuorinVyrPrg::DevButtonClick() { RunChipSelection(this, *MCUNameEdit, *ChkBoxErsDF); }
 
 void TQuorinVyrPrg::CloseOpenPorts() {
     for (int unit = 0; unit < MaxUnits; ++unit)
