@@ -68,8 +68,9 @@ class GangWindow : public ::testing::Test {
         ASSERT_TRUE(zqsim::WriteFwrFile(folder + "/ZQ100VYR.FWR", f));
     }
 
-    TQuorinVyrPrg& Start(std::vector<std::string> args = {}) {
-        window = std::make_unique<TQuorinVyrPrg>(std::move(args));
+    TQuorinVyrPrg& Start(std::vector<std::string> args = {},
+                         const TCommFactory& factory = DefaultCommFactory()) {
+        window = std::make_unique<TQuorinVyrPrg>(std::move(args), factory);
         window->show();
         return *window;
     }
@@ -91,6 +92,12 @@ class GangWindow : public ::testing::Test {
                 return !window->Timer2->Enabled();
             },
             guardMs);
+    }
+    // Searches at the first 50 ms tick and waits until the units in use are identified.
+    void StartIdentified(std::vector<std::string> args = {}) {
+        Start(std::move(args));
+        ASSERT_TRUE(TickTimer2UntilStopped());
+        ASSERT_EQ(DevCount, TotDev);
     }
     void TickTimer1(int n) {
         for (int i = 0; i < n; ++i)
