@@ -5,6 +5,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <limits>
 #include <mutex>
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -59,11 +60,14 @@ struct TCommSession {
             if (auto anchor = a.lock(); anchor && anchor->session == id) deliver(*anchor->comm);
         });
     }
+    // Posts a call of one of the component's events (skipped when it has no handler).
+    template <class Event, class... Args> void PostEvent(Event TComm::*event, Args... args) {
+        Post([event, args...](TComm& c) {
+            if (c.*event) (c.*event)(&c, args...);
+        });
+    }
     void PostHangup() {
-        if (!hungUp.exchange(true))
-            Post([](TComm& c) {
-                if (c.OnRequestHangup) c.OnRequestHangup(&c);
-            });
+        if (!hungUp.exchange(true)) PostEvent(&TComm::OnRequestHangup);
     }
     void SignalClose() {
         const uint64_t one = 1;
@@ -79,9 +83,10 @@ void RaisePriority(int nice) {
     ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), nice);
 }
 
+// EBADF: the fd was closed under the thread, which then ends quietly.
 bool IsHangupError(int err) {
     return err != EBADF;
-} // EBADF: the fd was closed under the thread
+}
 
 class TReadThread {
   public:
@@ -122,7 +127,7 @@ class TReadThread {
     bool ReadChunk() {
         auto chunk = std::make_shared<std::vector<uint8_t>>(ChunkMax + 1, 0);
         size_t got = 0;
-        const uint32_t total = s_.readTotalMultiplier * ChunkMax + s_.readTotalConstant;
+        const uint64_t total = uint64_t{s_.readTotalMultiplier} * ChunkMax + s_.readTotalConstant;
         const auto deadline = Clock::now() + std::chrono::milliseconds(total);
         for (;;) {
             const ssize_t r = ::read(s_.fd, chunk->data() + got, ChunkMax - got);
@@ -151,7 +156,7 @@ class TReadThread {
 
     // How long to wait for the next byte of a chunk: the read interval, cut by the total deadline.
     int WaitMs(bool haveTotal, Clock::time_point deadline) const {
-        int64_t wait = s_.readInterval;
+        int64_t wait = std::min<int64_t>(s_.readInterval, std::numeric_limits<int>::max());
         if (haveTotal) {
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
             wait = std::min<int64_t>(wait, std::max<int64_t>(left.count(), 0));
@@ -179,14 +184,8 @@ class TReadThread {
         if (now.Dcd != counters_.Dcd) modem |= meCarrier;
         if (now.Ring != counters_.Ring) modem |= meRing;
         counters_ = now;
-        if (errors)
-            s_.Post([errors](TComm& c) {
-                if (c.OnReceiveError) c.OnReceiveError(&c, errors);
-            });
-        if (modem)
-            s_.Post([modem](TComm& c) {
-                if (c.OnModemStateChange) c.OnModemStateChange(&c, modem);
-            });
+        if (errors) s_.PostEvent(&TComm::OnReceiveError, errors);
+        if (modem) s_.PostEvent(&TComm::OnModemStateChange, modem);
     }
 
     TCommSession& s_;
@@ -226,7 +225,7 @@ class TWriteThread {
                     if (report) {
                         report = false;
                         lock.unlock();
-                        PostEmpty();
+                        s_.PostEvent(&TComm::OnSendDataEmpty);
                         continue;
                     }
                     s_.cv.wait(lock, [&] { return s_.stop || s_.draining || !s_.queue.empty(); });
@@ -238,12 +237,6 @@ class TWriteThread {
             if (!WriteBlock(block)) return false;
             report = true;
         }
-    }
-
-    void PostEmpty() {
-        s_.Post([](TComm& c) {
-            if (c.OnSendDataEmpty) c.OnSendDataEmpty(&c);
-        });
     }
 
     // False when the block could not be written whole (a failure has posted the hang-up).

@@ -79,14 +79,24 @@ struct TUsbIds {
     std::string Vid, Pid, Product, Interface;
 };
 
-// Climbs from the tty's device folder to the first folder with idVendor, staying inside sys/.
-std::optional<TUsbIds> UsbAncestor(const fs::path& deviceDir) {
-    if (deviceDir.empty()) return std::nullopt;
+// The tty's device folder and its ancestors, up to the top of sys/ under the root; none for a
+// virtual tty.
+std::vector<fs::path> DeviceChain(const fs::path& deviceDir) {
+    std::vector<fs::path> chain;
+    if (deviceDir.empty()) return chain;
     const fs::path sysRoot = fs::weakly_canonical(RootPath("sys"));
-    std::string interfaceText;
     for (fs::path dir = deviceDir; dir != dir.parent_path(); dir = dir.parent_path()) {
         if (std::mismatch(sysRoot.begin(), sysRoot.end(), dir.begin(), dir.end()).first != sysRoot.end())
             break;
+        chain.push_back(dir);
+    }
+    return chain;
+}
+
+// The first folder of the chain with idVendor is the USB device.
+std::optional<TUsbIds> UsbAncestor(const fs::path& deviceDir) {
+    std::string interfaceText;
+    for (const fs::path& dir : DeviceChain(deviceDir)) {
         if (interfaceText.empty()) interfaceText = ReadAttribute(dir / "interface");
         const std::string vid = ReadAttribute(dir / "idVendor");
         if (!vid.empty())
@@ -96,11 +106,16 @@ std::optional<TUsbIds> UsbAncestor(const fs::path& deviceDir) {
     return std::nullopt;
 }
 
+// The driver of the nearest bound folder of the chain. The serial core's own "port" and "ctrl"
+// devices (bus serial-base, between a UART's tty and its device on newer kernels) are passed over.
 std::string DriverName(const fs::path& deviceDir) {
-    if (deviceDir.empty()) return {};
-    std::error_code ec;
-    const fs::path driver = fs::canonical(deviceDir / "driver", ec);
-    return ec ? std::string() : driver.filename().string();
+    for (const fs::path& dir : DeviceChain(deviceDir)) {
+        std::error_code ec;
+        const fs::path driver = fs::canonical(dir / "driver", ec);
+        if (!ec && driver.parent_path().parent_path().filename() != "serial-base")
+            return driver.filename().string();
+    }
+    return {};
 }
 
 bool IsBluetoothTty(const std::string& ttyName) {

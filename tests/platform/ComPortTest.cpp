@@ -130,15 +130,18 @@ TEST(ComPortEnum, TheSerialDeviceMapNamesEachPortAfterItsDriver) {
     TPty wch;
     m.root.AddUsbTty("ttyUSB3", wch.SlaveDevice(), "1a86", "7523", "USB Serial", "ch341-uart");
     m.root.Link("COM20", wch.SlavePath());
+    TPty uart2;
+    m.root.AddSerialBaseTty("ttyS2", uart2.SlaveDevice(), "serial");
+    m.root.Link("COM2", uart2.SlavePath());
     const auto map = SerialDeviceMap();
     ASSERT_TRUE(map);
     std::vector<std::string> entries;
     for (const auto& e : *map)
         entries.push_back(e.ValueName + "=" + e.Port);
-    EXPECT_EQ(entries, (std::vector<std::string>{"\\Device\\Serial0=COM1", "\\Device\\VCP0=COM3",
-                                                 "\\Device\\Silabser0=COM4", "\\Device\\USBSER000=COM7",
-                                                 "\\Device\\BthModem0=COM9", "\\Device\\VCP1=COM12",
-                                                 "\\Device\\ch341-uart0=COM20"}));
+    EXPECT_EQ(entries, (std::vector<std::string>{"\\Device\\Serial0=COM1", "\\Device\\Serial1=COM2",
+                                                 "\\Device\\VCP0=COM3", "\\Device\\Silabser0=COM4",
+                                                 "\\Device\\USBSER000=COM7", "\\Device\\BthModem0=COM9",
+                                                 "\\Device\\VCP1=COM12", "\\Device\\ch341-uart0=COM20"}));
 }
 
 TEST(ComPortEnum, WithoutATtyClassTreeNeitherListIsAvailable) {

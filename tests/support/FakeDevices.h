@@ -122,6 +122,18 @@ class TDeviceRoot {
         AddTty(tty, rdev, driver.empty() ? fs::path() : root_ / "sys/devices/platform" / (tty + "-port"),
                driver);
     }
+    // A UART tty as newer kernels show it: the serial core's port and ctrl devices (bus
+    // serial-base) between the tty and the UART's own device, which is bound to `driver`.
+    void AddSerialBaseTty(const std::string& tty, dev_t rdev, const std::string& driver) const {
+        const fs::path uart = root_ / "sys/devices/pnp0" / (tty + "-uart");
+        const fs::path ctrl = uart / (tty + ":0");
+        const fs::path port = ctrl / (tty + ":0.0");
+        fs::create_directories(port);
+        Bind(uart, "pnp", driver);
+        Bind(ctrl, "serial-base", "ctrl");
+        Bind(port, "serial-base", "port");
+        fs::create_symlink(port, ClassDir(tty, rdev) / "device");
+    }
     // A tty whose device link is a loop: the tree cannot be followed.
     void AddBrokenTty(const std::string& tty, dev_t rdev) const {
         const fs::path cls = ClassDir(tty, rdev);
@@ -142,6 +154,12 @@ class TDeviceRoot {
         fs::create_directories(drv);
         fs::create_symlink(drv, port / "driver");
         fs::create_symlink(port, cls / "device");
+    }
+
+    void Bind(const fs::path& dev, const std::string& bus, const std::string& driver) const {
+        const fs::path drv = root_ / "sys/bus" / bus / "drivers" / driver;
+        fs::create_directories(drv);
+        fs::create_symlink(drv, dev / "driver");
     }
 
     fs::path root_;
