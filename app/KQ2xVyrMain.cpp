@@ -5,9 +5,12 @@
 #include <filesystem>
 
 #include "About.h"
+#include "ChipSelecVyr.h"
 #include "Clock.h"
+#include "Crc16.h"
 #include "DefFlags.h"
 #include "DefGlobals.h"
+#include "FM33xChipSet.h"
 #include "LanguagSX.h"
 #include "ProgramPath.h"
 #include "StrFmt.h"
@@ -67,6 +70,7 @@ void TQuorinVyrPrg::ConnectHandlers() {
     SpdBtnExit->OnClick = [this] { SpdBtnExitClick(); };
     Exit1->OnClick = [this] { SpdBtnExitClick(); };
     About1->OnClick = [this] { About1Click(); };
+    DevButton->OnClick = [this] { DevButtonClick(); };
     Chinese1->OnClick = [this] { Chinese1Click(); };
     English1->OnClick = [this] { English1Click(); };
     ClearInformation1->OnClick = [this] { ClearInformation1Click(); };
@@ -128,8 +132,13 @@ void TQuorinVyrPrg::AdvanceSn() {
     SNEdit1->SetText(ChkBoxSNDP->Checked() ? StrFmt("%u", SnStart) : StrFmt("0x%08X", SnStart));
 }
 
-void TQuorinVyrPrg::LogRdCfgChk(uint8_t) {
-    // The read-back lines come from the chip rules, which are not part of the program yet.
+void TQuorinVyrPrg::LogRdCfgChk(uint8_t unit) {
+    ::LogRdCfgChk(unit, CalcCrc16Ccitt);
+}
+
+void TQuorinVyrPrg::ResetVoltageChoice() {
+    RadioGpVolt->SetItemIndex(0);
+    RadioGpVolt->SetEnabled(true);
 }
 
 void TQuorinVyrPrg::AddInfoMsg(const std::string& text) {
@@ -254,6 +263,8 @@ void TQuorinVyrPrg::MCUNameEditChange() {
     }
     ChkBoxChip->SetChecked(false);
 }
+
+void TQuorinVyrPrg::DevButtonClick() { RunChipSelection(this, *MCUNameEdit, *ChkBoxErsDF); }
 
 void TQuorinVyrPrg::CloseOpenPorts() {
     for (int unit = 0; unit < MaxUnits; ++unit)

@@ -38,6 +38,7 @@ class TQuorinVyrPrg : public TForm, public IMainWindowLink {
     void AddInfoMsg(const std::string& text) override;
     ICommPort* CommComponent(int unit) override;
     IGauge* GaugeComponent(int unit) override;
+    void ResetVoltageChoice() override;
     void SetInfoPanelText(const std::string& text) override;
     TMsgAnswer ErrorBoxYesAbort(const std::string& text) override;
     void AdvanceSn() override;
@@ -65,6 +66,7 @@ class TQuorinVyrPrg : public TForm, public IMainWindowLink {
     void Chinese1Click();
     void English1Click();
     void MCUNameEditChange();
+    void DevButtonClick();
     void SpdBtnExitClick();
     void About1Click();
     void ClearInformation1Click();

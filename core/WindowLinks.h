@@ -83,4 +83,7 @@ class IMainWindowLink {
     virtual int PortBoxItemCount() const = 0;
     virtual std::string PortBoxItem(int index) const = 0;
     virtual void SetPortBoxText(const std::string& text) = 0;
+    // Every chip selection returns the interface-voltage choice (RadioGpVolt) to its first item,
+    // 3.3 V, and enables it.
+    virtual void ResetVoltageChoice() = 0;
 };

@@ -2,6 +2,7 @@
 
 #include "DefFlags.h"
 #include "DefGlobals.h"
+#include "StubMainWindow.h"
 
 namespace {
 struct TStubPort : ICommPort {
@@ -20,23 +21,11 @@ struct TStubGauge : IGauge {
     void SetForeColor(TGaugeColor) override {}
     TGaugeColor ForeColor() const override { return TGaugeColor::gcBlue; }
 };
-struct TStubWindow : IMainWindowLink {
+struct TStubWindow : TStubMainWindow {
     TStubPort ports[MaxUnits];
     TStubGauge gauges[MaxUnits];
-    void AddInfoMsg(const std::string&) override {}
     ICommPort* CommComponent(int n) override { return &ports[n]; }
     IGauge* GaugeComponent(int n) override { return &gauges[n]; }
-    TMsgAnswer ErrorBoxYesAbort(const std::string&) override { return TMsgAnswer::maAbort; }
-    void AdvanceSn() override {}
-    void ShowRdCodeChk() override {}
-    void FillEepView() override {}
-    void LogRdCfgChk(uint8_t) override {}
-    void SetInfoPanelText(const std::string&) override {}
-    void ClearPortBoxItems() override {}
-    void AddPortBoxItem(const std::string&) override {}
-    int PortBoxItemCount() const override { return 0; }
-    std::string PortBoxItem(int) const override { return {}; }
-    void SetPortBoxText(const std::string&) override {}
 };
 } // namespace
 

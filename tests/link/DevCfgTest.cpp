@@ -10,6 +10,7 @@
 #include "IntText.h"
 #include "LanguagSX.h"
 #include "SerialTty.h"
+#include "StubMainWindow.h"
 
 using fakedev::TDeviceRoot;
 using fakedev::TPty;
@@ -27,25 +28,17 @@ struct TRecPort : ICommPort {
     bool SendCommData(const uint8_t*, uint16_t) override { return false; }
 };
 
-struct TRecWindow : IMainWindowLink {
+struct TRecWindow : TStubMainWindow {
     Lines log, items;
     std::string text = "Select Device......";
     TRecPort ports[MaxUnits];
     void AddInfoMsg(const std::string& t) override { log.push_back(t); }
     ICommPort* CommComponent(int n) override { return &ports[n]; }
-    IGauge* GaugeComponent(int) override { return nullptr; }
     void ClearPortBoxItems() override { items.clear(); }
     void AddPortBoxItem(const std::string& item) override { items.push_back(item); }
     int PortBoxItemCount() const override { return static_cast<int>(items.size()); }
     std::string PortBoxItem(int i) const override { return items.at(i); }
     void SetPortBoxText(const std::string& t) override { text = t; }
-    // Not used by the port list.
-    TMsgAnswer ErrorBoxYesAbort(const std::string&) override { return TMsgAnswer::maAbort; }
-    void AdvanceSn() override {}
-    void ShowRdCodeChk() override {}
-    void FillEepView() override {}
-    void LogRdCfgChk(uint8_t) override {}
-    void SetInfoPanelText(const std::string&) override {}
 };
 
 class DevCfg : public ::testing::Test {

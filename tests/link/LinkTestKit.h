@@ -14,6 +14,7 @@
 #include "DefGlobals.h"
 #include "FrameCodec.h"
 #include "LanguagSX.h"
+#include "StubMainWindow.h"
 
 using TBytes = std::vector<uint8_t>;
 
@@ -49,19 +50,13 @@ struct TRecMemo : ILogMemo {
     void Clear() override { lines.clear(); }
 };
 
-struct TRecWindow : IMainWindowLink {
+struct TRecWindow : TStubMainWindow {
     TRecPort ports[MaxUnits];
     TRecGauge gauges[MaxUnits];
     std::vector<std::string> panel;
-    void AddInfoMsg(const std::string&) override {}
     ICommPort* CommComponent(int n) override { return &ports[n]; }
     IGauge* GaugeComponent(int n) override { return &gauges[n]; }
     void SetInfoPanelText(const std::string& t) override { panel.push_back(t); }
-    void ClearPortBoxItems() override {}
-    void AddPortBoxItem(const std::string&) override {}
-    int PortBoxItemCount() const override { return 0; }
-    std::string PortBoxItem(int) const override { return {}; }
-    void SetPortBoxText(const std::string&) override {}
     // The Yes/Abort boxes shown, answered in turn from `answers` (Abort when none is left).
     std::vector<std::string> boxes;
     std::deque<TMsgAnswer> answers;

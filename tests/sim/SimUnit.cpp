@@ -97,7 +97,7 @@ void TSimUnit::Loop() {
             port_.Close();
         }
         if (hungUp_) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
             continue;
         }
         FlushOutbox();
