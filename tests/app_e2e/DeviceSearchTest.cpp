@@ -1,5 +1,10 @@
 // Start-up to identified units: the search over the connection file, the identification, the
 // firmware upgrades of older and generic units and the search after them.
+#include <sys/stat.h>
+
+#include <algorithm>
+
+#include "FakeDevices.h"
 #include "GangWindowFixture.h"
 
 namespace {
@@ -91,6 +96,27 @@ TEST_F(GangWindow, AGenericUnitIsUpgradedUncountedAndThenCounted) {
     EXPECT_EQ(DevLinked[1], 1);
     EXPECT_EQ(gang->Unit(1).DeviceText(), "ZQ100VYR V1.03,");
     EXPECT_EQ(gang->Unit(0).RequestCount(TSimReq::FmWrBlk), 0u);
+}
+
+TEST_F(GangWindow, WithoutAConnectionFileTheUnitsAreFoundByPortDetection) {
+    fakedev::TDeviceRoot devices;
+    gang = std::make_unique<zqsim::TSimGang>(devices.Root().string(), 2);
+    devices.MakeSysTree();
+    for (int i = 0; i < 2; ++i) {
+        struct stat st {};
+        ASSERT_EQ(::stat(gang->Unit(i).SlavePath().c_str(), &st), 0);
+        devices.AddUsbTty("ttyUSB" + std::to_string(i), st.st_rdev, "0403", "6001", "FT232R USB UART",
+                          "ftdi_sio");
+    }
+    Start();
+    ASSERT_TRUE(TickTimer2UntilStopped());
+    EXPECT_EQ(TotDev, 2);
+    EXPECT_EQ(DevCount, 2);
+    auto items = PortBoxItems();
+    std::sort(items.begin(), items.end());
+    EXPECT_EQ(items, (std::vector<std::string>{"COM1", "COM2"}));
+    window.reset();
+    gang.reset();
 }
 
 TEST_F(GangWindow, EverySearchCountsAnewAlsoWhenNoPortIsListed) {
