@@ -52,6 +52,16 @@ std::string TrimmedAfterEq(const std::string& text) {
     return eq == std::string::npos ? std::string() : TrimText(text.substr(eq + 1));
 }
 
+// The port of an upper-cased, trimmed DEV line: the text from its first C, and of that the part
+// after the first "=" when it holds one, trimmed; without a C the trimmed text after the line's
+// first "=" ("" when there is none).
+std::string ConfigPortValue(const std::string& line) {
+    const auto c = line.find('C');
+    if (c == std::string::npos) return TrimmedAfterEq(line);
+    const std::string fromC = TrimText(line.substr(c));
+    return fromC.find('=') == std::string::npos ? fromC : TrimmedAfterEq(fromC);
+}
+
 // Skips to the line after the header; false when the file ends first.
 bool FindSection(TLineReader& reader) {
     std::string line;
@@ -70,19 +80,12 @@ std::string EntryPort(const std::string& raw, bool& ended) {
         ended = true;
         return {};
     }
-    if (BeginsWith(line, "TOTDEV") || !BeginsWith(line, "DEV")) return {};
+    if (!BeginsWith(line, "DEV")) return {}; // TOTDEV too: the count is not used
     const std::string port = ConfigPortValue(line);
     return port.size() >= 4 && BeginsWith(port, "COM") ? port : std::string();
 }
 
 } // namespace
-
-std::string ConfigPortValue(const std::string& line) {
-    const auto c = line.find('C');
-    if (c == std::string::npos) return TrimmedAfterEq(line);
-    const std::string fromC = TrimText(line.substr(c));
-    return fromC.find('=') == std::string::npos ? fromC : TrimmedAfterEq(fromC);
-}
 
 int32_t ReadConfigPorts(const std::string& path, TComPortInfo* items, int32_t maxCount, int32_t& count) {
     ZeroRecords(items, maxCount);

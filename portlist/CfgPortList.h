@@ -9,11 +9,6 @@
 
 #include "TRELVOUSB.h"
 
-// The port of an upper-cased, trimmed DEV line: the text from its first C, and of that the part
-// after the first "=" when it holds one, trimmed; without a C the trimmed text after the line's
-// first "=" ("" when there is none).
-std::string ConfigPortValue(const std::string& line);
-
 // Reads the file at `path` (which exists) into the caller's `maxCount` records: zeroes them, then
 // fills one per entry that names a COM port free to open. tlOk with `count` set when some port
 // was listed; tlCfgNoPort when none was, the section is missing or the file cannot be read
