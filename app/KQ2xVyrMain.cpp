@@ -7,6 +7,7 @@
 #include "About.h"
 #include "ChipSelecVyr.h"
 #include "Clock.h"
+#include "ConfigLog.h"
 #include "Crc16.h"
 #include "DefFlags.h"
 #include "DefGlobals.h"
@@ -48,6 +49,7 @@ TQuorinVyrPrg::TQuorinVyrPrg(std::vector<std::string> args, const TCommFactory& 
     Timer2 = new TTimer(this, 50, false);
     ApplyWindowTexts([](const char*, const char* chinese) { return std::string(chinese); });
     ConnectHandlers();
+    BindDialogHandlers();
     QuorinVyrPrg = this;
     MainWnd = this;
 }
@@ -156,6 +158,7 @@ void TQuorinVyrPrg::FormShow() {
     RecalcPrgRange = 0;
     CmdLinErrFlag = 0;
     LogMemo = InfoMemo;
+    ReadLogCfg(LogCfgForm);
     InitMainView();
     std::memset(FlashBuf, 0xFF, sizeof FlashBuf);
     std::memset(EepBuf, 0xFF, sizeof EepBuf);
@@ -283,6 +286,7 @@ void TQuorinVyrPrg::FormClose() {
     Timer1->SetEnabled(false);
     Timer2->SetEnabled(false);
     CloseOpenPorts();
+    WriteLogFile(LogCfgForm);
 }
 
 void TQuorinVyrPrg::About1Click() {
