@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -391,6 +392,28 @@ TEST_F(PrjFileTest, CountLimitOfAllOnesComesBackFromTheBlock) {
     ASSERT_EQ(LoadPrjData(f, nullptr), prOk);
     ApplyPrjCfgBlk();
     EXPECT_EQ(CountLimit, 0xFFFFFFFFu);
+}
+
+TEST_F(PrjFileTest, FilesWrittenByAnIndependentWriterLoad) {
+    // The fuzz corpus holds files made apart from SavePrjFile, from the layout alone.
+    const std::string corpus = std::string(std::getenv("ZQ_TEST_SRC")) + "/../fuzz/corpus/prjfile/";
+    struct TCase {
+        const char* File;
+        TPrjResult Result;
+    };
+    for (const TCase c : {TCase{"valid_small", prOk}, TCase{"valid_v1", prOk}, TCase{"valid_rekey", prOk},
+                          TCase{"truncated", prNoEep}, TCase{"bad_mfm_tag", prNoEep},
+                          TCase{"huge_code_len", prNoMfm}, TCase{"bad_magic", prBadMagic}}) {
+        ResetSharedState();
+        EXPECT_EQ(LoadPrjFile(corpus + c.File, nullptr), c.Result) << c.File;
+    }
+    ResetSharedState();
+    ASSERT_EQ(LoadPrjFile(corpus + "valid_v1", nullptr), prOk);
+    ApplyPrjCfgBlk();
+    EXPECT_EQ(ChipName, "FM33LG048");
+    EXPECT_EQ(FlashSizeKB, 2);
+    EXPECT_EQ(FlashPageCnt, 8);
+    EXPECT_EQ(EepEndAdr, 0xFFFFFFFFu);
 }
 
 } // namespace
