@@ -5,12 +5,23 @@
 
 #include <QTimer>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "DefFlags.h"
 #include "DefGlobals.h"
 #include "Form.h"
 #include "LanguagSX.h"
 #include "UiTestSupport.h"
+
+class TMemoLines : public ILogMemo {
+  public:
+    std::vector<std::string> Lines;
+    void AddLine(const std::string& line) override { Lines.push_back(line); }
+    int LineCount() const override { return static_cast<int>(Lines.size()); }
+    std::string Line(int index) const override { return Lines.at(index); }
+    void Clear() override { Lines.clear(); }
+};
 
 class FormsTest : public ::testing::Test {
   protected:
