@@ -13,7 +13,6 @@
 #include "FM33xChipSet.h"
 #include "LanguagSX.h"
 #include "ProgramPath.h"
-#include "StrFmt.h"
 
 uint8_t RecalcPrgRange = 0;
 TQuorinVyrPrg* QuorinVyrPrg = nullptr;
@@ -48,6 +47,7 @@ TQuorinVyrPrg::TQuorinVyrPrg(std::vector<std::string> args, const TCommFactory& 
     Timer2 = new TTimer(this, 50, false);
     ApplyWindowTexts([](const char*, const char* chinese) { return std::string(chinese); });
     ConnectHandlers();
+    BindOperatorCommands();
     QuorinVyrPrg = this;
     MainWnd = this;
 }
@@ -123,13 +123,6 @@ std::string TQuorinVyrPrg::PortBoxItem(int index) const {
 
 void TQuorinVyrPrg::SetPortBoxText(const std::string& text) {
     ComboBoxCOM->SetText(text);
-}
-
-void TQuorinVyrPrg::AdvanceSn() {
-    // Works on the collected start value: a number typed since the last collection is overwritten.
-    if (!ChkBoxPCSN->Checked() || !CheckBoxSN->Checked()) return;
-    SnStart += SnStep;
-    SNEdit1->SetText(ChkBoxSNDP->Checked() ? StrFmt("%u", SnStart) : StrFmt("0x%08X", SnStart));
 }
 
 void TQuorinVyrPrg::LogRdCfgChk(uint8_t unit) {
