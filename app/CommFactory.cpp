@@ -1,25 +1,20 @@
 #include "CommFactory.h"
 
-#include <string>
-
-namespace {
-
-// A port that never opens: its handle stays 0 and it sends nothing.
-class TClosedComm : public ICommPort {
-  public:
-    uintptr_t Handle() const override { return 0; }
-    std::string GetCommName() const override { return name_; }
-    void SetCommName(const std::string& name) override { name_ = name; }
-    void OpenComm() override {}
-    void CloseComm() override {}
-    bool SendCommData(const uint8_t*, uint16_t) override { return false; }
-
-  private:
-    std::string name_ = "COM2";
-};
-
-} // namespace
+#include "SPCOMMA.h"
 
 TCommFactory DefaultCommFactory() {
-    return [](int) { return std::make_unique<TClosedComm>(); };
+    return [](int unit) {
+        auto comm = std::make_unique<TComm>();
+        comm->SetBaudRate(1000000);
+        comm->SetByteSize(TByteSize::_8);
+        comm->SetParity(TParity::None);
+        comm->SetStopBits(TStopBits::_2);
+        comm->SetDtrControl(TDtrControl::DtrDisable);
+        comm->SetRtsControl(TRtsControl::RtsDisable);
+        comm->SetXonLimit(500);
+        comm->SetXoffLimit(500);
+        // The first four units end a received chunk after 5 ms of quiet, the others after 3 ms.
+        comm->SetReadIntervalTimeout(unit < 4 ? 5 : 3);
+        return comm;
+    };
 }

@@ -8,5 +8,5 @@
 // Makes the component of unit 0..9 (SPComm1..SPComm10).
 using TCommFactory = std::function<std::unique_ptr<ICommPort>(int unit)>;
 
-// The components the program uses.
+// The program's components: TComm at the units' line settings, events not yet bound.
 TCommFactory DefaultCommFactory();
