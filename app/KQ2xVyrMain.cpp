@@ -16,7 +16,6 @@
 #include "LanguagSX.h"
 #include "ProgramPath.h"
 #include "ReplyHandlers.h"
-#include "StrFmt.h"
 
 uint8_t RecalcPrgRange = 0;
 TQuorinVyrPrg* QuorinVyrPrg = nullptr;
@@ -52,6 +51,7 @@ TQuorinVyrPrg::TQuorinVyrPrg(std::vector<std::string> args, const TCommFactory& 
     ApplyWindowTexts([](const char*, const char* chinese) { return std::string(chinese); });
     ConnectHandlers();
     BindDevSearchHandlers();
+    BindOperatorCommands();
     BindDialogHandlers();
     QuorinVyrPrg = this;
     MainWnd = this;
@@ -128,13 +128,6 @@ std::string TQuorinVyrPrg::PortBoxItem(int index) const {
 
 void TQuorinVyrPrg::SetPortBoxText(const std::string& text) {
     ComboBoxCOM->SetText(text);
-}
-
-void TQuorinVyrPrg::AdvanceSn() {
-    // Works on the collected start value: a number typed since the last collection is overwritten.
-    if (!ChkBoxPCSN->Checked() || !CheckBoxSN->Checked()) return;
-    SnStart += SnStep;
-    SNEdit1->SetText(ChkBoxSNDP->Checked() ? StrFmt("%u", SnStart) : StrFmt("0x%08X", SnStart));
 }
 
 void TQuorinVyrPrg::LogRdCfgChk(uint8_t unit) {
