@@ -7,6 +7,7 @@
 #include "About.h"
 #include "ChipSelecVyr.h"
 #include "Clock.h"
+#include "ConfigLog.h"
 #include "Crc16.h"
 #include "DefFlags.h"
 #include "DefGlobals.h"
@@ -49,6 +50,7 @@ TQuorinVyrPrg::TQuorinVyrPrg(std::vector<std::string> args, const TCommFactory& 
     ApplyWindowTexts([](const char*, const char* chinese) { return std::string(chinese); });
     ConnectHandlers();
     BindFileHandlers();
+    BindDialogHandlers();
     QuorinVyrPrg = this;
     MainWnd = this;
 }
@@ -157,6 +159,7 @@ void TQuorinVyrPrg::FormShow() {
     RecalcPrgRange = 0;
     CmdLinErrFlag = 0;
     LogMemo = InfoMemo;
+    ReadLogCfg(LogCfgForm);
     InitMainView();
     std::memset(FlashBuf, 0xFF, sizeof FlashBuf);
     std::memset(EepBuf, 0xFF, sizeof EepBuf);
@@ -284,6 +287,7 @@ void TQuorinVyrPrg::FormClose() {
     Timer1->SetEnabled(false);
     Timer2->SetEnabled(false);
     CloseOpenPorts();
+    WriteLogFile(LogCfgForm);
 }
 
 void TQuorinVyrPrg::About1Click() {

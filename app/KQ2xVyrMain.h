@@ -149,7 +149,15 @@ class TQuorinVyrPrg : public TForm, public IMainWindowLink {
     std::unique_ptr<ICommPort> SPComm1, SPComm2, SPComm3, SPComm4, SPComm5, SPComm6, SPComm7, SPComm8,
         SPComm9, SPComm10;
 
+    // Project settings and the files dialogs (KQ2xVyrDialogs.cpp)
+    // The job controls from the shared state after a project load.
+    void ShowPrjCfg();
+    void ButtonCfgSNClick();
+    void ConfigLogFile1Click();
+    TMenuItem* ConfigLogFile1;
+
   private:
+    void BindDialogHandlers();
     using TTextPick = std::function<std::string(const char* english, const char* chinese)>;
     void CreateButtonPanel();
     void CreateViews();

@@ -1,0 +1,39 @@
+#pragma once
+// The project file (*.pzq): chip, object-file summary, code and EEP images, option bytes and the
+// job settings (as the configuration block a download sends) in one scrambled, summed file.
+#include <cstdint>
+#include <span>
+#include <string>
+
+class IMessageSink;
+
+enum TPrjResult : uint8_t {
+    prOk = 0,
+    prBadMagic = 5,
+    prNoCfg = 10,
+    prNoMfm = 13,
+    prNoEep = 15,
+    prSumErr = 16,
+};
+
+// Version byte of the last file loaded successfully; ApplyPrjCfgBlk reads it.
+extern uint8_t PrjFileVer;
+
+// Writes the shared state as a project file (an existing file is replaced). The caller has set
+// PrjFlags and collected the window's settings. The file is complete on disk before "Created" is
+// reported; any I/O failure raises EInOutError and reports nothing. box may be null.
+void SavePrjFile(const std::string& fileName, uint8_t modelCode, IMessageSink* box);
+
+// Reads and checks a project file. Only a file read completely with a matching sum changes the
+// shared state (header values, PrjCfgBuf, FlashBuf, EepBuf); any other result leaves all of it as
+// it was. The outcome goes to the information log and, outside command-line mode, to box. A file
+// that cannot be opened raises EInOutError.
+TPrjResult LoadPrjFile(const std::string& fileName, IMessageSink* box);
+// The same over the file's bytes.
+TPrjResult LoadPrjData(std::span<const uint8_t> data, IMessageSink* box);
+
+// Unpacks the configuration block in PrjCfgBuf into the shared state and derives the area ends.
+void ApplyPrjCfgBlk();
+
+// The programmer model name of a model code ("Quorin200XXX" for an unknown code).
+std::string GetPrgModelName(uint8_t code);
