@@ -1,13 +1,17 @@
 // The main window's commands that fill the image areas from object files and write them back.
 #include <string>
 
+#include "DateText.h"
 #include "DefFlags.h"
 #include "DefGlobals.h"
+#include "HdlCmdLinParmX.h"
+#include "HdlPrjRdWtRT.h"
 #include "ImageRange.h"
 #include "KQ2xVyrMain.h"
 #include "LanguagSX.h"
-#include "MessageSink.h"
+#include "MessageBoxSink.h"
 #include "ParseFilVyr.h"
+#include "SetOfsAddr.h"
 #include "StrFmt.h"
 #include "UnitLog.h"
 
@@ -15,17 +19,11 @@ namespace {
 
 enum class TObjFormat { ofNone, ofHex, ofSRec, ofBin };
 
-// The readers' boxes as plain message boxes.
-class TReaderBox : public IMessageSink {
-  public:
-    void ShowMessage(const std::string& text) override { ::ShowMessage(text); }
-};
-
-TReaderBox ReaderBoxSink;
+TMessageBoxSink FileBox;
 
 // An unattended run shows no box: the readers' findings go to the log instead.
 IMessageSink* ReaderBox() {
-    return CmdLinMode != 0 ? nullptr : &ReaderBoxSink;
+    return CmdLinMode != 0 ? nullptr : &FileBox;
 }
 
 // Tells a finding of a load: a box for the operator, a log line in an unattended run.
@@ -110,6 +108,8 @@ void TQuorinVyrPrg::BindFileHandlers() {
     SaveFile1->OnClick = [this] { FileSaveBtnClick(); };
     SaveNVMDatatoFile1->OnClick = SavetoFile1->OnClick = [this] { SaveNVMDatatoFile1Click(); };
     SavetoHEXFileWithCFG1->OnClick = [this] { SavetoHEXFileWithCFG1Click(); };
+    SpdBtnLdPrj->OnClick = LoadFromProjectFile1->OnClick = [this] { SpdBtnLdPrjClick(); };
+    CmdLineRunner = [] { HdlCmdLinParm(); };
 }
 
 void TQuorinVyrPrg::LogFileLoaded(const std::string& path) {
@@ -200,9 +200,11 @@ bool TQuorinVyrPrg::ReadBinObjFile(const std::string& fileName) {
 }
 
 void TQuorinVyrPrg::ChooseBinLoadOfs() {
-    // Until the offset dialog is shown the file goes to the start of the code area, as the dialog
-    // proposes; an unattended run never waits for a person.
-    BinLoadOfs = FlashStartAdr;
+    // An unattended run never waits for a person: the file goes where the dialog would propose.
+    if (CmdLinMode != 0 || !FormOfsAddr)
+        BinLoadOfs = FlashStartAdr;
+    else
+        FormOfsAddr->ShowModal();
 }
 
 void TQuorinVyrPrg::LoadNVMData1Click() {
@@ -238,5 +240,29 @@ void TQuorinVyrPrg::SaveNVMDatatoFile1Click() {
 
 void TQuorinVyrPrg::SavetoHEXFileWithCFG1Click() {
     if (!SaveDialogHEX.Execute()) return;
-    SaveHexFileWithCfg(SaveDialogHEX.FileName, &ReaderBoxSink);
+    SaveHexFileWithCfg(SaveDialogHEX.FileName, &FileBox);
+}
+
+void TQuorinVyrPrg::SpdBtnLdPrjClick() {
+    if (!OpenDialogPrj.Execute()) return;
+    OpenPrjFile(OpenDialogPrj.FileName);
+}
+
+void TQuorinVyrPrg::OpenPrjFile(const std::string& fileName) {
+    AddInfoMsg("Load Trelvo Project file of \"" + fileName + "\" at " + platform::DateText());
+    // The reader changes nothing of the shared state unless the whole file is good.
+    if (LoadPrjFile(fileName, &FileBox) != prOk) {
+        DataLoaded = 0;
+        ChipSelected = 0;
+        return;
+    }
+    CfgLoaded = (PrjFlags & 0x10) != 0 ? 1 : 0;
+    EepLoaded = (PrjFlags & 0x20) != 0 ? 1 : 0;
+    ApplyPrjCfgBlk();
+    MCUNameEdit->SetText(ChipName);
+    StatusBar1->SetPanelText(2, ObjFileName);
+    RefreshImgViews();
+    ShowPrjCfg();
+    DataLoaded = 1;
+    ChipSelected = 1;
 }

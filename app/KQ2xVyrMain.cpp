@@ -274,7 +274,9 @@ void TQuorinVyrPrg::MCUNameEditChange() {
     ChkBoxChip->SetChecked(false);
 }
 
-void TQuorinVyrPrg::DevButtonClick() { RunChipSelection(this, *MCUNameEdit, *ChkBoxErsDF); }
+void TQuorinVyrPrg::DevButtonClick() {
+    RunChipSelection(this, *MCUNameEdit, *ChkBoxErsDF);
+}
 
 void TQuorinVyrPrg::CloseOpenPorts() {
     for (int unit = 0; unit < MaxUnits; ++unit)

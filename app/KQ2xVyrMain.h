@@ -67,6 +67,11 @@ class TQuorinVyrPrg : public TForm, public IMainWindowLink {
     void SaveFlashFile();
     void SaveNVMDatatoFile1Click();
     void SavetoHEXFileWithCFG1Click();
+    void SpdBtnLdPrjClick();
+    // A good project sets the chip, the images and the job controls; any other leaves neither a
+    // chip nor data marked as present.
+    void OpenPrjFile(const std::string& fileName);
+    void DnldAllUnits();
     TFileDialog SaveDialogHEX{TFileDialogKind::fdSave};
     // The program's arguments without the program name.
     const std::vector<std::string>& Params() const { return args_; }
