@@ -11,7 +11,6 @@
 #include "FM33xChipSet.h"
 #include "KQ2xVyrMain.h"
 #include "LanguagSX.h"
-#include "StepStarters.h"
 #include "StrFmt.h"
 #include "UnitLog.h"
 
@@ -210,10 +209,3 @@ void HdlCmdLinParm() {
     StartCmdLinDownload();
 }
 
-void TQuorinVyrPrg::DnldAllUnits() {
-    LogOpbData();
-    for (uint8_t u = 0; u < TotDev && u < MaxUnits; ++u) {
-        RxLen[u] = 0;
-        if (DevLinked[u] == 1 && UnitBusy[u] == 0) CmdStartDnld(u);
-    }
-}

@@ -54,6 +54,7 @@ TQuorinVyrPrg::TQuorinVyrPrg(std::vector<std::string> args, const TCommFactory& 
     BindFileHandlers();
     BindDialogHandlers();
     BindDevSearchHandlers();
+    BindOperatorCommands();
     QuorinVyrPrg = this;
     MainWnd = this;
 }
@@ -129,13 +130,6 @@ std::string TQuorinVyrPrg::PortBoxItem(int index) const {
 
 void TQuorinVyrPrg::SetPortBoxText(const std::string& text) {
     ComboBoxCOM->SetText(text);
-}
-
-void TQuorinVyrPrg::AdvanceSn() {
-    // Works on the collected start value: a number typed since the last collection is overwritten.
-    if (!ChkBoxPCSN->Checked() || !CheckBoxSN->Checked()) return;
-    SnStart += SnStep;
-    SNEdit1->SetText(ChkBoxSNDP->Checked() ? StrFmt("%u", SnStart) : StrFmt("0x%08X", SnStart));
 }
 
 void TQuorinVyrPrg::LogRdCfgChk(uint8_t unit) {

@@ -71,10 +71,38 @@ class TQuorinVyrPrg : public TForm, public IMainWindowLink {
     // A good project sets the chip, the images and the job controls; any other leaves neither a
     // chip nor data marked as present.
     void OpenPrjFile(const std::string& fileName);
-    void DnldAllUnits();
     TFileDialog SaveDialogHEX{TFileDialogKind::fdSave};
     // The program's arguments without the program name.
     const std::vector<std::string>& Params() const { return args_; }
+
+    // Operator commands: each checks its preconditions, collects the settings where it needs them
+    // and starts its step on every linked idle unit (the reads on unit 0 only).
+    void AutoSpdBtnClick();
+    void SpdBtnDownLoadClick();
+    // The download on every linked idle unit, with the settings collected first; checks nothing.
+    // A bad number in a settings box raises platform::EConvertError before anything is sent.
+    void DnldAllUnits();
+    void SpdBtnBlankChkClick();
+    void SpdBtnEraseClick();
+    void SpdBtnProgClick();
+    void SpdBtnVerifyClick();
+    void SpdBtnWrtOPBClick();
+    void ReadChipMemory1Click();
+    void ReadChipDataFlash1Click();
+    void ReadNVmData1Click();
+    void ReadAddress1Click();
+    void ReadFM33xxChipID1Click();
+    void FormKeyPress(char key);
+    void ChkBoxAutoClick();
+
+    // Settings collection and serial-number controls. CollectCtrlCfg raises
+    // platform::EConvertError for a serial-number box that holds no integer.
+    void CollectCtrlCfg();
+    void CheckBoxSNClick();
+    void ChkBoxSNDPClick();
+    void CheckBoxCtrlClick();
+    void ChkBoxChipClick();
+    void ChkBoxPrgDFClick();
 
     void FormShow();
     void InitMainView();
@@ -206,6 +234,15 @@ class TQuorinVyrPrg : public TForm, public IMainWindowLink {
     bool UnattendedDnldFailed() const;
     void EndUnattendedRun(const std::string& line);
     ICommPort* PortOf(int unit) const;
+
+    // Operator commands and settings controls
+    void BindOperatorCommands();
+    bool ChipSelectedOrTell();
+    bool DataLoadedOrTell();
+    void ShowChipSettingsPage();
+    void FocusButtonPanel();
+    // The read-address dialog, shown modally and freed however it was closed.
+    void ShowSetAddressDialog();
 
     std::vector<std::string> args_;
     bool closed_ = false;

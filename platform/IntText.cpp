@@ -22,33 +22,45 @@ size_t HexPrefix(const std::string& s, size_t p) {
     return 0;
 }
 
-} // namespace
-
-int32_t StrToInt(const std::string& text) {
-    const auto fail = [&]() -> int32_t {
+// The magnitude and sign of an integer text; decimal magnitudes are limited to decLimit (one more
+// when negative), hexadecimal ones to hexLimit.
+uint64_t ParseInt(const std::string& text, uint64_t decLimit, uint64_t hexLimit, bool& negative) {
+    const auto fail = [&]() -> uint64_t {
         throw EConvertError("'" + text + "' is not a valid integer value");
     };
     size_t p = 0;
     while (p < text.size() && text[p] == ' ')
         ++p;
-    bool negative = false;
+    negative = false;
     if (p < text.size() && (text[p] == '-' || text[p] == '+')) negative = text[p++] == '-';
-    int base = 10;
+    uint64_t base = 10;
     if (const size_t prefix = HexPrefix(text, p)) {
         base = 16;
         p += prefix;
     }
     if (p >= text.size()) return fail();
-    const uint64_t limit = base == 16 ? 0xFFFFFFFFull : (negative ? 0x80000000ull : 0x7FFFFFFFull);
+    const uint64_t limit = base == 16 ? hexLimit : decLimit + (negative ? 1 : 0);
     uint64_t value = 0;
     for (; p < text.size(); ++p) {
-        const int d = DigitValue(text[p], base);
-        if (d < 0) return fail();
-        value = value * base + d;
-        if (value > limit) return fail();
+        const int d = DigitValue(text[p], static_cast<int>(base));
+        if (d < 0 || value > (limit - static_cast<uint64_t>(d)) / base) return fail();
+        value = value * base + static_cast<uint64_t>(d);
     }
-    const auto bits = static_cast<uint32_t>(value);
+    return value;
+}
+
+} // namespace
+
+int32_t StrToInt(const std::string& text) {
+    bool negative = false;
+    const auto bits = static_cast<uint32_t>(ParseInt(text, 0x7FFFFFFFull, 0xFFFFFFFFull, negative));
     return static_cast<int32_t>(negative ? 0u - bits : bits);
+}
+
+int64_t StrToInt64(const std::string& text) {
+    bool negative = false;
+    const uint64_t bits = ParseInt(text, 0x7FFFFFFFFFFFFFFFull, ~0ull, negative);
+    return static_cast<int64_t>(negative ? 0ull - bits : bits);
 }
 
 } // namespace platform

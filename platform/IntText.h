@@ -17,4 +17,8 @@ class EConvertError : public std::runtime_error {
 // the signed value with those bits).
 int32_t StrToInt(const std::string& text);
 
+// The same forms for 64 bits: decimal up to 9223372036854775807, hexadecimal up to 16 digits'
+// worth (taken as the signed value with those bits).
+int64_t StrToInt64(const std::string& text);
+
 } // namespace platform

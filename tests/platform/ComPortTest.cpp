@@ -45,6 +45,19 @@ TEST(IntText, ConvertsLikeThePlatformAndNamesTheBadText) {
     }
 }
 
+TEST(IntText, SixtyFourBitTextsReachBeyondThirtyTwoBitsAndStillRefuseOverflow) {
+    struct Case {
+        const char* text;
+        int64_t value;
+    };
+    for (const Case& c : {Case{"4294967295", 4294967295LL}, Case{" -3", -3},
+                          Case{"0x1FFFFFFFF", 0x1FFFFFFFFLL}, Case{"9223372036854775807", INT64_MAX},
+                          Case{"-9223372036854775808", INT64_MIN}, Case{"$FFFFFFFFFFFFFFFF", -1}})
+        EXPECT_EQ(StrToInt64(c.text), c.value) << c.text;
+    for (const char* bad : {"", "9223372036854775808", "0x10000000000000000", "18446744073709551616", "1e3"})
+        EXPECT_THROW(StrToInt64(bad), EConvertError) << bad;
+}
+
 TEST(SerialTty, TheExclusiveOpenTestFailsWhileAnotherOpenHoldsThePort) {
     TDeviceRoot root;
     TPty pty;

@@ -1,0 +1,321 @@
+// The settings collection into the job settings and control flag bytes, the program range, and
+// the serial-number and count controls.
+#include <algorithm>
+#include <cstring>
+#include <functional>
+
+#include "ChipChoice.h"
+#include "Crc16.h"
+#include "DefFlags.h"
+#include "FrameCodec.h"
+#include "IntText.h"
+#include "MainWindowFixture.h"
+#include "StepStarters.h"
+#include "StrFmt.h"
+
+namespace {
+
+class Settings : public MainWindow {
+  protected:
+    TQuorinVyrPrg& StartWithChip(int seriesRow = SeriesFM33LC0) {
+        window.reset();
+        ResetSharedState();
+        TQuorinVyrPrg& w = Start({}, platform::LANGID_EN_US);
+        ChooseChip(w, seriesRow);
+        dialogs.Messages.clear();
+        return w;
+    }
+
+    int CountLines(const std::string& needle) const {
+        const auto lines = LogLines();
+        return static_cast<int>(std::count_if(lines.begin(), lines.end(), [&](const std::string& l) {
+            return l.find(needle) != std::string::npos;
+        }));
+    }
+};
+
+TEST_F(Settings, DesignValuesAfterAChipChoiceCollectIntoTheDocumentedSettings) {
+    const struct {
+        int series;
+        uint8_t prg, run;
+    } cases[] = {
+        {SeriesFM33LC0, 0x00, 0x00}, // 3.3 V after the choice, no EEP area
+        {SeriesFM33FR0, 0x40, 0x00}, // the chip button checks the data-flash erase
+        {SeriesFM33FH0, 0x40, 0x08}, // FM33FH parts keep RunCfgFlags bit 3
+    };
+    for (const auto& c : cases) {
+        TQuorinVyrPrg& w = StartWithChip(c.series);
+        w.CollectCtrlCfg();
+        SCOPED_TRACE(ChipName);
+        EXPECT_EQ(SnStep, 1);
+        EXPECT_EQ(SnStart, 0u);
+        EXPECT_EQ(SnAddr, 0xFFF0u);
+        EXPECT_EQ(InStbTime, 17);
+        EXPECT_EQ(OutStbTime, 17);
+        EXPECT_EQ(VddOnTime, 10);
+        EXPECT_EQ(PwDnTime, 10);
+        EXPECT_EQ(RtmTime, 50);
+        EXPECT_EQ(AutoStartEn, 15);
+        EXPECT_EQ(CountCtrl, 0);
+        EXPECT_EQ(SnEnable, 0);
+        EXPECT_EQ(SnLen, 4);
+        EXPECT_EQ(SnBigEndian, 1);
+        EXPECT_EQ(SnOnline, 0);
+        EXPECT_EQ(PrgCfgFlags, c.prg) << "bit 4 follows OpbWriteEn before the stamp";
+        EXPECT_EQ(RunCfgFlags, c.run);
+        EXPECT_EQ(EraseCfgFlags, 0) << "the chip-name change unchecked ChkBoxChip";
+        EXPECT_EQ(SnCfgFlags, 0x74);
+        EXPECT_EQ(FlashPageCnt, FlashSizeKB * 4) << "the whole chip";
+        EXPECT_EQ(OpbWriteEn, 1) << "the burn-date stamp";
+        EXPECT_EQ(CfgChk16, CalcFrmChk16(CfgBuf, 0, 127));
+        EXPECT_EQ(CfgAcc16, static_cast<uint16_t>(CalcAcc32(CfgBuf, 0, 127)));
+        const auto lines = LogLines();
+        ASSERT_GE(lines.size(), 2u);
+        EXPECT_EQ(lines[lines.size() - 2],
+                  StrFmt("> Control Setting(Hex): %02X,%02X,74,%02X; %02X,%02X,00,00; %04X,%04X,0100,%04X.",
+                         ChipSeriesCode, ChipPartIdx, c.prg, c.run, SeriesCfgFlags, CfgChk16, CfgAcc16,
+                         EepSize));
+        EXPECT_EQ(lines.back(), "");
+    }
+}
+
+TEST_F(Settings, EachControlSetsItsOwnBitOfTheControlFlagBytes) {
+    const struct {
+        const char* what;
+        std::function<void(TQuorinVyrPrg&)> set;
+        uint8_t sn, prg, run, erase, chip;
+    } cases[] = {
+        {"5.0V", [](TQuorinVyrPrg& w) { w.RadioGpVolt->SetItemIndex(1); }, 0x74, 0x01, 0, 0, 0},
+        {"3.3V clears both voltage bits", [](TQuorinVyrPrg&) { PrgCfgFlags = 0x03; }, 0x74, 0x00, 0, 0, 0},
+        {"Reset and Shut, then HiZ",
+         [](TQuorinVyrPrg& w) {
+             w.RadioGrpRST->SetItemIndex(2);
+             w.CollectCtrlCfg();
+             w.RadioGrpRST->SetItemIndex(1);
+         },
+         0x74, 0x10, 0x01, 0, 0},
+        {"run the chip after programming", [](TQuorinVyrPrg& w) { w.CheckBoxRun->SetChecked(true); }, 0x74, 0,
+         0x04, 0, 0},
+        {"keep the supply on", [](TQuorinVyrPrg& w) { w.ChkBoxVDD->SetChecked(false); }, 0x74, 0, 0x10, 0, 0},
+        {"run then shut", [](TQuorinVyrPrg& w) { w.ChkBoxRunSHT->SetChecked(true); }, 0x74, 0, 0x80, 0, 0},
+        {"bit 3 is left alone", [](TQuorinVyrPrg&) { RunCfgFlags = 0x0B; }, 0x74, 0, 0x08, 0, 0},
+        {"anti piggyback", [](TQuorinVyrPrg& w) { w.ChkBoxBlkEr->SetChecked(true); }, 0x74, 0, 0, 0x01, 0},
+        {"program by file size", [](TQuorinVyrPrg& w) { w.ChkBoxChip->SetChecked(true); }, 0x74, 0, 0, 0x10,
+         0},
+        {"little endian serial number", [](TQuorinVyrPrg& w) { w.SNOrderChk->SetChecked(false); }, 0x54, 0, 0,
+         0, 0},
+        {"MM32F013 part", [](TQuorinVyrPrg&) { ChipName = "MM32F013C6"; }, 0x74, 0, 0, 0x02, 0x01},
+        {"option bytes loaded", [](TQuorinVyrPrg&) { CfgLoaded = 1; }, 0x74, 0x10, 0, 0, 0},
+        {"the collection after a stamp", [](TQuorinVyrPrg& w) { w.CollectCtrlCfg(); }, 0x74, 0x10, 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        TQuorinVyrPrg& w = StartWithChip();
+        c.set(w);
+        w.CollectCtrlCfg();
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(SnCfgFlags, c.sn);
+        EXPECT_EQ(PrgCfgFlags, c.prg);
+        EXPECT_EQ(RunCfgFlags, c.run);
+        EXPECT_EQ(EraseCfgFlags, c.erase);
+        EXPECT_EQ(ChipCfgFlags, c.chip);
+    }
+}
+
+TEST_F(Settings, TimesAreCollectedInTheirUnitsByIntegerDivision) {
+    const struct {
+        int in, out, vdd, pwdn, rtm;
+        uint8_t inT, outT, vddT, pwdnT;
+        uint16_t rtmT;
+    } cases[] = {
+        {1500, 2000, 2000, 1000, 2000, 50, 66, 200, 100, 200},
+        {300, 300, 100, 10, 100, 10, 10, 10, 1, 10},
+        {539, 569, 109, 19, 119, 17, 18, 10, 1, 11},
+    };
+    TQuorinVyrPrg& w = StartWithChip();
+    for (const auto& c : cases) {
+        w.SpinEditIn->SetValue(c.in);
+        w.SpinEditOut->SetValue(c.out);
+        w.SpinEditVddTim->SetValue(c.vdd);
+        w.SpinEditPwDnTim->SetValue(c.pwdn);
+        w.SpinEditRTM->SetValue(c.rtm);
+        w.CollectCtrlCfg();
+        EXPECT_EQ(InStbTime, c.inT);
+        EXPECT_EQ(OutStbTime, c.outT);
+        EXPECT_EQ(VddOnTime, c.vddT);
+        EXPECT_EQ(PwDnTime, c.pwdnT);
+        EXPECT_EQ(RtmTime, c.rtmT);
+    }
+    w.ChkBoxAuto->SetChecked(false);
+    w.CollectCtrlCfg();
+    EXPECT_EQ(AutoStartEn, 0);
+}
+
+TEST_F(Settings, ACountLimitOfZeroSwitchesTheLimitOff) {
+    TQuorinVyrPrg& w = StartWithChip();
+    w.CheckBoxCtrl->SetChecked(true);
+    EXPECT_TRUE(w.SpinEditNum->Enabled());
+    EXPECT_EQ(CountCtrl, 15);
+    w.SpinEditNum->SetValue(500);
+    w.CollectCtrlCfg();
+    EXPECT_EQ(CountCtrl, 15);
+    EXPECT_EQ(CountLimit, 500u);
+    w.SpinEditNum->SetValue(0);
+    w.CollectCtrlCfg();
+    EXPECT_FALSE(w.CheckBoxCtrl->Checked());
+    EXPECT_EQ(CountCtrl, 0);
+    EXPECT_FALSE(w.SpinEditNum->Enabled());
+}
+
+TEST_F(Settings, TheProgramRangeFollowsTheFileSizeBoxOnlyWhenItChanged) {
+    TQuorinVyrPrg& w = StartWithChip();
+    FlashBuf[0x5000] = 0x00;
+    DataLoaded = 1;
+    w.ChkBoxChip->SetChecked(true);
+    w.CollectCtrlCfg();
+    EXPECT_EQ(FlashPageCnt, 0x51);
+    EXPECT_EQ(FlashEndAdr, 0x50FFu);
+    EXPECT_EQ(CountLines("Chip Code Flash End Address  = 0x000050FF."), 1) << "checksums recomputed";
+    w.CollectCtrlCfg();
+    EXPECT_EQ(CountLines("Chip Code Flash End Address"), 1) << "no recompute without a change";
+    w.ChkBoxChip->SetChecked(false);
+    w.CollectCtrlCfg();
+    EXPECT_EQ(FlashPageCnt, FlashSizeKB * 4);
+    EXPECT_EQ(FlashEndAdr, FlashSizeKB * 1024u - 1);
+    EXPECT_EQ(FlashCrc16, CalcCrc16Ccitt(FlashBuf, 0xFFFF, FlashSizeKB * 1024u));
+}
+
+TEST_F(Settings, ASerialNumberBeyondTheFileRangeWidensItToTheWholeChip) {
+    const struct {
+        uint32_t addrBelowEnd; // 0: the first address after the range
+        bool keepsRange;
+    } cases[] = {{0, false}, {1, true}};
+    for (const auto& c : cases) {
+        TQuorinVyrPrg& w = StartWithChip();
+        FlashBuf[0x5000] = 0x00;
+        w.ChkBoxChip->SetChecked(true);
+        w.CollectCtrlCfg();
+        ASSERT_EQ(FlashPageCnt, 0x51);
+        w.CheckBoxSN->SetChecked(true);
+        w.AddrEdit->SetText(StrFmt("0x%08X", 0x5100u - c.addrBelowEnd));
+        w.CollectCtrlCfg();
+        EXPECT_EQ(w.ChkBoxChip->Checked(), c.keepsRange);
+        EXPECT_EQ(FlashPageCnt, c.keepsRange ? 0x51 : FlashSizeKB * 4);
+        EXPECT_EQ(EraseCfgFlags & 0x10, c.keepsRange ? 0x10 : 0);
+        EXPECT_EQ(SnEnable, 15);
+        EXPECT_EQ(SnAddr, 0x5100u - c.addrBelowEnd);
+        FlashBuf[0x5000] = 0xFF;
+    }
+}
+
+TEST_F(Settings, ASerialNumberInTheEepAreaSwitchesDataFlashProgrammingOn) {
+    TQuorinVyrPrg& w = StartWithChip(SeriesFM33FR0);
+    w.CollectCtrlCfg();
+    const int ranges = CountLines("Chip Code Flash End Address");
+    w.ChkBoxErsDF->SetChecked(false);
+    w.CheckBoxSN->SetChecked(true);
+    w.AddrEdit->SetText("0xA0000010");
+    w.CollectCtrlCfg();
+    EXPECT_TRUE(w.ChkBoxPrgDF->Checked());
+    EXPECT_TRUE(w.ChkBoxErsDF->Checked());
+    EXPECT_EQ(EepPrgEn, 1);
+    EXPECT_EQ(PrgCfgFlags & 0x60, 0x60);
+    EXPECT_EQ(CountLines("Chip Code Flash End Address"), ranges + 1) << "the range was recomputed";
+}
+
+TEST_F(Settings, ABadAddressTextStopsTheCollectionBeforeAnythingChanges) {
+    TQuorinVyrPrg& w = StartWithChip();
+    w.AddrEdit->SetText("0xZZ");
+    w.RadioGpVolt->SetItemIndex(1);
+    EXPECT_THROW(w.CollectCtrlCfg(), platform::EConvertError);
+    EXPECT_EQ(PrgCfgFlags, 0);
+    EXPECT_EQ(OpbWriteEn, 0);
+    EXPECT_EQ(CountLines("Control Setting"), 0);
+}
+
+TEST_F(Settings, ABadStepOrStartTextStopsTheCollectionBeforeTheStamp) {
+    for (TEdit* TQuorinVyrPrg::*box : {&TQuorinVyrPrg::GainEdit, &TQuorinVyrPrg::SNEdit1}) {
+        TQuorinVyrPrg& w = StartWithChip();
+        (w.*box)->SetText("");
+        w.ChkBoxAuto->SetChecked(false);
+        try {
+            w.CollectCtrlCfg();
+            ADD_FAILURE() << "no conversion error";
+        } catch (const platform::EConvertError& e) {
+            EXPECT_STREQ(e.what(), "'' is not a valid integer value");
+        }
+        EXPECT_EQ(AutoStartEn, 0) << "the steps before the texts took effect";
+        EXPECT_EQ(OpbWriteEn, 0) << "no burn date";
+        EXPECT_EQ(CountLines("Control Setting"), 0);
+    }
+}
+
+TEST_F(Settings, ACommandWithABadNumberEndsInTheErrorReportAndSendsNothing) {
+    TQuorinVyrPrg& w = StartWithChip();
+    DataLoaded = 1;
+    DevLinked[0] = 1;
+    w.AddrEdit->SetText("12a");
+    w.AutoSpdBtn->click();
+    ASSERT_EQ(dialogs.Messages.size(), 1u);
+    EXPECT_EQ(dialogs.Messages[0].Text, "'12a' is not a valid integer value");
+    EXPECT_EQ(dialogs.Messages[0].Type, mtError);
+    EXPECT_EQ(UnitBusy[0], 0);
+    EXPECT_EQ(PendCmd[0], pcInit);
+}
+
+TEST_F(Settings, TheSerialNumberSwitchEnablesItsControlsAndKeepsTheirTexts) {
+    TQuorinVyrPrg& w = StartWithChip();
+    QWidget* const controls[] = {w.AddrEdit, w.SNEdit1, w.GainEdit, w.SNOrderChk, w.ChkBoxPCSN};
+    w.CheckBoxSN->SetChecked(true);
+    for (QWidget* c : controls)
+        EXPECT_TRUE(c->isEnabled());
+    EXPECT_EQ(SnEnable, 15);
+    w.SNEdit1->SetText("0x00000010");
+    w.ChkBoxPCSN->SetChecked(true);
+    w.ChkBoxSNDP->SetChecked(true);
+    EXPECT_EQ(w.SNEdit1->Text(), "16");
+    w.CheckBoxSN->SetChecked(false);
+    for (QWidget* c : controls)
+        EXPECT_FALSE(c->isEnabled());
+    EXPECT_FALSE(w.ChkBoxPCSN->Checked());
+    EXPECT_FALSE(w.ChkBoxSNDP->Checked());
+    EXPECT_EQ(w.SNEdit1->Text(), "0x00000010") << "back in hexadecimal";
+    EXPECT_EQ(w.AddrEdit->Text(), "0x0000FFF0");
+    EXPECT_EQ(SnEnable, 0);
+    w.AddrEdit->SetText("x");
+    EXPECT_THROW(w.CollectCtrlCfg(), platform::EConvertError) << "the address is read while disabled";
+}
+
+TEST_F(Settings, TheDecimalDisplayShowsTheWholeUnsignedRange) {
+    TQuorinVyrPrg& w = StartWithChip();
+    w.SNEdit1->SetText("4294967295");
+    w.ChkBoxSNDP->SetChecked(true);
+    EXPECT_EQ(w.SNEdit1->Text(), "4294967295");
+    w.ChkBoxSNDP->SetChecked(false);
+    EXPECT_EQ(w.SNEdit1->Text(), "0xFFFFFFFF");
+    w.SNEdit1->SetText("12a");
+    w.ChkBoxSNDP->SetChecked(true);
+    ASSERT_EQ(dialogs.Messages.size(), 1u);
+    EXPECT_EQ(dialogs.Messages[0].Text, "'12a' is not a valid integer value");
+    EXPECT_EQ(w.SNEdit1->Text(), "12a");
+}
+
+TEST_F(Settings, TheAdvanceMovesTheCollectedNumberOnOnlyWithOnlineNumbering) {
+    TQuorinVyrPrg& w = StartWithChip();
+    w.CheckBoxSN->SetChecked(true);
+    w.SNEdit1->SetText("4294967295");
+    w.CollectCtrlCfg();
+    w.AdvanceSn();
+    EXPECT_EQ(SnStart, 4294967295u) << "online numbering is off";
+    w.ChkBoxPCSN->SetChecked(true);
+    w.SNEdit1->SetText("0x00000100"); // typed after the collection
+    CmdPrgDone(0);
+    EXPECT_EQ(SnStart, 0u);
+    EXPECT_EQ(w.SNEdit1->Text(), "0x00000000");
+    w.GainEdit->SetText("5");
+    w.ChkBoxSNDP->SetChecked(true);
+    w.CollectCtrlCfg();
+    w.AdvanceSn();
+    EXPECT_EQ(w.SNEdit1->Text(), "5");
+}
+
+} // namespace
