@@ -109,6 +109,7 @@ void TQuorinVyrPrg::BindFileHandlers() {
     SaveNVMDatatoFile1->OnClick = SavetoFile1->OnClick = [this] { SaveNVMDatatoFile1Click(); };
     SavetoHEXFileWithCFG1->OnClick = [this] { SavetoHEXFileWithCFG1Click(); };
     SpdBtnLdPrj->OnClick = LoadFromProjectFile1->OnClick = [this] { SpdBtnLdPrjClick(); };
+    SavetoProjectFile1->OnClick = [this] { SavetoProjectFile1Click(); };
     CmdLineRunner = [] { HdlCmdLinParm(); };
 }
 
@@ -265,4 +266,17 @@ void TQuorinVyrPrg::OpenPrjFile(const std::string& fileName) {
     ShowPrjCfg();
     DataLoaded = 1;
     ChipSelected = 1;
+}
+
+void TQuorinVyrPrg::SavetoProjectFile1Click() {
+    if (!RequireChip()) return;
+    if (DataLoaded == 0) {
+        InfoBox("Please load the object file first!", "请先加载目标文件！");
+        return;
+    }
+    if (!SaveDialogPrj.Execute()) return;
+    PrjFlags = static_cast<uint8_t>((ChkBoxSNDP->Checked() ? 0x01 : 0) | (SNOrderChk->Checked() ? 0x04 : 0) |
+                                    (CfgLoaded != 0 ? 0x10 : 0) | (EepLoaded != 0 ? 0x20 : 0));
+    CollectCtrlCfg();
+    SavePrjFile(SaveDialogPrj.FileName, PrgModelCode, &FileBox);
 }

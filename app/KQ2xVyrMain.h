@@ -71,6 +71,7 @@ class TQuorinVyrPrg : public TForm, public IMainWindowLink {
     // A good project sets the chip, the images and the job controls; any other leaves neither a
     // chip nor data marked as present.
     void OpenPrjFile(const std::string& fileName);
+    void SavetoProjectFile1Click();
     TFileDialog SaveDialogHEX{TFileDialogKind::fdSave};
     // The program's arguments without the program name.
     const std::vector<std::string>& Params() const { return args_; }

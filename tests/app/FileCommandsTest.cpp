@@ -330,4 +330,71 @@ TEST_F(FileCommands, TheHexFileWithOptionBytesIsSavedAndTold) {
     EXPECT_EQ(Boxes(), std::vector<std::string>{"File of " + path + " has been saved!"});
 }
 
+TEST_F(FileCommands, AProjectSavedAndOpenedAgainRestoresChipImageAndOptionByteFlag) {
+    TQuorinVyrPrg& w = StartWithChip("FM33LC046N");
+    const std::string text = HexRecord(0, {0xDE, 0xAD}) + HexExtLinear(0x1FFF) +
+                             HexRecord(0xFC00, {0xAA, 0x33, 0x55, 0xCC, 0xFF, 0xFF, 0x00, 0x00});
+    Choose(Write("cfg.hex", text));
+    w.SpdBtnOpen->click();
+    ASSERT_EQ(CfgLoaded, 1);
+    const std::string project = folder + "/job.pzq";
+    Choose(project);
+    w.SavetoProjectFile1->Click();
+    EXPECT_EQ(Boxes(), std::vector<std::string>{"Created Project File : " + project});
+    EXPECT_EQ(ReadBytes(project).at(256) & 0x10, 0x10);
+
+    // Another chip and no data: the project brings its own back.
+    ChipName = "FM33FR0510";
+    SetChipSeries(ChipName);
+    FlashSizeKB = GetFlashSizeKB(ChipName);
+    InitOpbDefaults();
+    SetChipDefaults();
+    w.MCUNameEdit->SetText(ChipName);
+    FillBuf(FlashBuf, sizeof FlashBuf, 0xFF);
+    ASSERT_EQ(DataLoaded, 0);
+    w.LoadFromProjectFile1->Click();
+    EXPECT_EQ(ChipName, "FM33LC046N");
+    EXPECT_EQ(w.MCUNameEdit->Text(), "FM33LC046N");
+    EXPECT_EQ(ChipSelected, 1);
+    EXPECT_EQ(DataLoaded, 1);
+    EXPECT_EQ(CfgLoaded, 1);
+    EXPECT_EQ(EepLoaded, 0);
+    EXPECT_EQ(FlashBuf[0], 0xDE);
+    EXPECT_EQ(FlashBuf[1], 0xAD);
+    EXPECT_EQ(w.StatusBar1->PanelText(2), "cfg.hex");
+    const auto lines = LogLines();
+    EXPECT_TRUE(HasLine(lines, "> 09:05:07 Load Trelvo Project file of \"" + project + "\" at 2026/12/15"));
+    EXPECT_TRUE(HasLine(lines, "> 09:05:07 Chip \"FM33LC046N\" has been selected!"));
+
+    const std::string again = folder + "/again.pzq";
+    Choose(again);
+    w.SavetoProjectFile1->Click();
+    EXPECT_EQ(ReadBytes(again).at(256) & 0x10, 0x10);
+}
+
+TEST_F(FileCommands, AProjectIsSavedOnlyWithAChipAndData) {
+    TQuorinVyrPrg& w = Start({}, platform::LANGID_EN_US);
+    dialogs.Messages.clear();
+    Choose(folder + "/job.pzq");
+    w.SavetoProjectFile1->Click();
+    ChipSelected = 1;
+    w.SavetoProjectFile1->Click();
+    EXPECT_EQ(Boxes(), (std::vector<std::string>{"Please select chip type first!",
+                                                 "Please load the object file first!"}));
+    EXPECT_TRUE(dialogs.Files.empty());
+    EXPECT_FALSE(std::filesystem::exists(folder + "/job.pzq"));
+}
+
+TEST_F(FileCommands, AProjectThatFailsToLoadLeavesNeitherChipNorData) {
+    TQuorinVyrPrg& w = StartWithChip("FM33LC046N");
+    Choose(Write("a.hex", HexRecord(0, {1})));
+    w.SpdBtnOpen->click();
+    ASSERT_EQ(DataLoaded, 1);
+    Choose(Write("bad.pzq", "not a project"));
+    w.SpdBtnLdPrj->click();
+    EXPECT_EQ(DataLoaded, 0);
+    EXPECT_EQ(ChipSelected, 0);
+    EXPECT_EQ(Boxes(), std::vector<std::string>{"Not Valid Trelvo Project File!"});
+}
+
 } // namespace
