@@ -1,187 +1,224 @@
-// The hex views of the code and data-flash images and the image checksums.
+// Hex views, image checksums, the serial-number advance and the window services the lower layers
+// call.
 #include <cstring>
 
 #include "Crc16.h"
 #include "DefFlags.h"
 #include "FrameCodec.h"
+#include "LanguagSX.h"
 #include "MainWindowFixture.h"
 #include "StrFmt.h"
 
 namespace {
 
-// "123456789": CRC-16/CCITT from 0xFFFF 0x29B1, byte sum 0x1DD.
-constexpr char Digits[] = "123456789";
-constexpr uint16_t DigitsCrc = 0x29B1;
-constexpr uint32_t DigitsSum = 0x1DD;
-
-class HexView : public MainWindow {
+class HexViews : public MainWindow {
   protected:
-    TQuorinVyrPrg& StartWithDigits() {
+    TQuorinVyrPrg& StartWithImage(uint32_t flashBytes) {
         TQuorinVyrPrg& w = Start({}, platform::LANGID_EN_US);
-        std::memcpy(FlashBuf, Digits, 9);
         FlashStartAdr = 0;
-        FlashEndAdr = 8;
-        for (int i = 0; i < 8; ++i)
-            CfgBuf[i] = static_cast<uint8_t>(0xA0 + i);
-        EepSize = 32;
-        EepStartAdr = 0xA0000000;
-        std::memset(EepBuf, 0x5A, 32);
+        FlashEndAdr = flashBytes - 1;
+        for (uint32_t i = 0; i < flashBytes; ++i)
+            FlashBuf[i] = static_cast<uint8_t>(i * 7);
+        ChipName = "FM33LC046N";
+        w.ClearInformation1Click();
         return w;
-    }
-
-    // The CRC of the digits followed by more bytes, in one run over a contiguous copy.
-    static uint16_t CrcOfDigitsAnd(std::initializer_list<std::pair<const uint8_t*, size_t>> parts) {
-        std::vector<uint8_t> all(Digits, Digits + 9);
-        for (const auto& [bytes, n] : parts)
-            all.insert(all.end(), bytes, bytes + n);
-        return CalcCrc16Ccitt(all.data(), 0xFFFF, static_cast<uint32_t>(all.size()));
-    }
-
-    std::vector<std::string> LastLines(size_t n) const {
-        const auto lines = LogLines();
-        return {lines.end() - static_cast<std::ptrdiff_t>(std::min(n, lines.size())), lines.end()};
     }
 };
 
-TEST_F(HexView, AnImageWithoutOptionBytesOrEepDataHasEqualChipAndCodeChecksums) {
-    TQuorinVyrPrg& w = StartWithDigits();
-    w.CalcImgChkSum();
-    EXPECT_EQ(FlashCrc16, DigitsCrc);
-    EXPECT_EQ(AllDataCrc16, DigitsCrc);
-    EXPECT_EQ(FlashAcc32, DigitsSum);
-    EXPECT_EQ(FlashAcc16, DigitsSum);
-    EXPECT_EQ(FlashChk16, CalcFrmChk16(FlashBuf, 0, 8));
-    EXPECT_EQ(OpbEditable, 1);
-    EXPECT_EQ(ChkSumReady, 5);
-    EXPECT_FALSE(w.ChkBoxPrgDF->Checked());
-    EXPECT_EQ(LastLines(8), (std::vector<std::string>{
-                                "",
-                                "> 09:05:07 Chip NVM Data Start Address = 0x00000000.",
-                                "> 09:05:07 Chip Code Flash Start Address = 0x00000000.",
-                                "> 09:05:07 Chip Code Flash End Address  = 0x00000008.",
-                                "",
-                                "> 09:05:07 Chip Code Flash CRC16 CheckSum = 0x29B1",
-                                "> 09:05:07 Chip All Data CRC16 CheckSum   = 0x29B1",
-                                "> 09:05:07 Chip Code Flash ACC32 CheckSum = 0x000001DD.",
-                            }));
-    EXPECT_EQ(w.StatusBar1->PanelText(0), "Chip CheckSum: 0x29B1");
-    EXPECT_EQ(w.StatusBar1->PanelText(1), "Code CheckSum: 0x29B1");
+TEST_F(HexViews, CodeViewShowsAddressBytesAndTextRowsOfTheRange) {
+    TQuorinVyrPrg& w = StartWithImage(32 * 1024);
+    FlashBuf[0] = 0x7F;
+    FlashBuf[1] = 0x80;
+    FlashBuf[2] = 0x1F;
+    FlashBuf[3] = 0x20;
+    FlashBuf[4] = 'A';
+    w.FillFlashView();
+    EXPECT_EQ(w.HexViewer->RowCount(), 2048 + 1);
+    EXPECT_EQ(w.HexViewer->Cell(1, 0), "  0") << "the header row stays";
+    EXPECT_EQ(w.HexViewer->Cell(0, 1), "0x00000000");
+    EXPECT_EQ(w.HexViewer->Cell(1, 1), "7F");
+    EXPECT_EQ(w.HexViewer->Cell(2, 1), "80");
+    EXPECT_EQ(w.HexViewer->Cell(17, 1).substr(0, 5), "\x7F.. A");
+    EXPECT_EQ(w.HexViewer->Cell(0, 2048), "0x00007FF0");
 }
 
-TEST_F(HexView, LoadedOptionBytesOrACustomerPartJoinTheChipChecksumAndLockTheEditors) {
-    for (const char* name : {"", "FM33LR023B-KELMA"}) {
-        window.reset();
-        ResetSharedState();
-        TQuorinVyrPrg& w = StartWithDigits();
-        CfgLoaded = name[0] == 0;
-        ChipName = name;
+TEST_F(HexViews, CodeViewOfTheWholeImageBufferStaysWithinIt) {
+    TQuorinVyrPrg& w = StartWithImage(16);
+    FlashEndAdr = 0x1FFFFF;
+    w.FillFlashView();
+    EXPECT_EQ(w.HexViewer->RowCount(), 131072 + 1);
+    EXPECT_EQ(w.HexViewer->Cell(0, 131072), "0x001FFFF0");
+    FlashEndAdr = 0x2FFFFF; // a range beyond the buffer shows only what the buffer holds
+    w.FillFlashView();
+    EXPECT_EQ(w.HexViewer->RowCount(), 131072 + 1);
+}
+
+TEST_F(HexViews, ImageChecksumsFollowTheOptionByteAndDataFlashRules) {
+    TQuorinVyrPrg& w = StartWithImage(4096);
+    EepSize = 2048;
+    std::memset(EepBuf, 0x5A, EepSize);
+    for (int i = 0; i < 8; ++i)
+        CfgBuf[i] = static_cast<uint8_t>(0xA0 + i);
+    const uint16_t code = CalcCrc16Ccitt(FlashBuf, 0xFFFF, 4096);
+    const uint16_t withCfg = CalcCrc16Ccitt(CfgBuf, code, 8);
+    const struct {
+        const char* chip;
+        uint8_t cfgLoaded, eepLoaded;
+        uint16_t allData;
+        uint8_t opbEditable;
+        bool boxes;
+    } cases[] = {
+        {"FM33LC046N", 0, 0, code, 1, false},
+        {"FM33LC046N", 1, 0, withCfg, 0, false},
+        {"FM33LR023B-KELMA", 0, 0, withCfg, 0, false},
+        {"FM33LC046N", 0, 1, CalcCrc16Ccitt(EepBuf, code, 2048), 1, true},
+        {"FM33FR053-KELMA", 0, 1, CalcCrc16Ccitt(EepBuf, withCfg, 2048), 0, true},
+    };
+    for (const auto& c : cases) {
+        ChipName = c.chip;
+        CfgLoaded = c.cfgLoaded;
+        EepLoaded = c.eepLoaded;
+        w.ChkBoxPrgDF->SetChecked(false);
+        w.ChkBoxErsDF->SetChecked(false);
         w.CalcImgChkSum();
-        SCOPED_TRACE(name);
-        EXPECT_EQ(FlashCrc16, DigitsCrc);
-        EXPECT_EQ(AllDataCrc16, CrcOfDigitsAnd({{CfgBuf, 8}}));
-        EXPECT_NE(AllDataCrc16, DigitsCrc);
-        EXPECT_EQ(OpbEditable, 0);
+        EXPECT_EQ(FlashCrc16, code) << c.chip;
+        EXPECT_EQ(AllDataCrc16, c.allData)
+            << c.chip << " cfg " << int(c.cfgLoaded) << " eep " << int(c.eepLoaded);
+        EXPECT_EQ(OpbEditable, c.opbEditable) << c.chip;
+        EXPECT_EQ(w.ChkBoxPrgDF->Checked(), c.boxes);
+        EXPECT_EQ(w.ChkBoxErsDF->Checked(), c.boxes);
     }
+    EXPECT_EQ(FlashChk16, CalcFrmChk16(FlashBuf, 0, 4095));
+    EXPECT_EQ(FlashAcc32, CalcAcc32(FlashBuf, 0, 4095));
+    EXPECT_EQ(FlashAcc16, static_cast<uint16_t>(FlashAcc32));
+    EXPECT_EQ(ChkSumReady, 5);
 }
 
-TEST_F(HexView, LoadedEepDataJoinsTheChipChecksumAndChecksTheDataFlashBoxes) {
-    TQuorinVyrPrg& w = StartWithDigits();
-    EepLoaded = 1;
+TEST_F(HexViews, ImageChecksumsAreLoggedAndShownInTheStatusBar) {
+    TQuorinVyrPrg& w = StartWithImage(1024);
+    CfgStartAdr = 0x1FFFFC00;
     w.CalcImgChkSum();
-    EXPECT_EQ(AllDataCrc16, CrcOfDigitsAnd({{EepBuf, 32}}));
-    EXPECT_TRUE(w.ChkBoxPrgDF->Checked());
-    EXPECT_TRUE(w.ChkBoxErsDF->Checked());
-}
-
-TEST_F(HexView, ARefilledEepViewWithDataFlashProgrammingOnTakesTheWholeEepImage) {
-    TQuorinVyrPrg& w = StartWithDigits();
-    ChipName = "FM33FH045-KELMA";
-    w.CalcImgChkSum();
-    ASSERT_EQ(AllDataCrc16, CrcOfDigitsAnd({{CfgBuf, 8}})) << "customer part";
-    w.ChkBoxPrgDF->SetChecked(true);
-    w.FillEepView();
-    EXPECT_EQ(AllDataCrc16, CrcOfDigitsAnd({{EepBuf, 32}})) << "option bytes only when loaded";
-    EXPECT_EQ(EepChk16, CalcFrmChk16(EepBuf, 0, 31));
-    EXPECT_EQ(EepAcc16, 32 * 0x5A);
+    const std::vector<std::string> lines = LogLines();
+    ASSERT_EQ(lines.size(), 8u);
+    EXPECT_EQ(lines[0], "");
+    EXPECT_EQ(lines[1], "> 09:05:07 Chip NVM Data Start Address = 0x1FFFFC00.");
+    EXPECT_EQ(lines[3], "> 09:05:07 Chip Code Flash End Address  = 0x000003FF.");
+    EXPECT_EQ(lines[4], "");
+    EXPECT_EQ(lines[5], StrFmt("> 09:05:07 Chip Code Flash CRC16 CheckSum = 0x%04X", FlashCrc16));
+    EXPECT_EQ(lines[6], StrFmt("> 09:05:07 Chip All Data CRC16 CheckSum   = 0x%04X", AllDataCrc16));
+    EXPECT_EQ(lines[7], StrFmt("> 09:05:07 Chip Code Flash ACC32 CheckSum = 0x%08X.", FlashAcc32));
     EXPECT_EQ(w.StatusBar1->PanelText(0), StrFmt("Chip CheckSum: 0x%04X", AllDataCrc16));
-    EXPECT_EQ(w.StatusBar1->PanelText(1), "Code CheckSum: 0x29B1");
-    EXPECT_EQ(LastLines(1)[0], StrFmt("> 09:05:07 Chip All Data CRC16 CheckSum   = 0x%04X", AllDataCrc16));
-    CfgLoaded = 1;
-    w.FillEepView();
-    EXPECT_EQ(AllDataCrc16, CrcOfDigitsAnd({{CfgBuf, 8}, {EepBuf, 32}}));
+    EXPECT_EQ(w.StatusBar1->PanelText(1), StrFmt("Code CheckSum: 0x%04X", FlashCrc16));
+    w.Chinese1Click();
+    w.CalcImgChkSum();
+    EXPECT_EQ(w.StatusBar1->PanelText(1), StrFmt("代码数据校验和: 0x%04X", FlashCrc16));
 }
 
-TEST_F(HexView, TheDataFlashBoxesFollowTheEepContentWhenNoEepDataWasLoaded) {
-    TQuorinVyrPrg& w = StartWithDigits();
-    std::memset(EepBuf, 0xFF, 32);
+TEST_F(HexViews, DataFlashViewChecksTheBoxesByItsContent) {
+    TQuorinVyrPrg& w = StartWithImage(256);
+    EepSize = 512;
+    EepStartAdr = 0xA0000000;
+    std::memset(EepBuf, 0xFF, sizeof EepBuf);
     w.ChkBoxPrgDF->SetChecked(true);
-    w.ChkBoxErsDF->SetChecked(true);
     w.FillEepView();
-    EXPECT_FALSE(w.ChkBoxPrgDF->Checked());
+    EXPECT_FALSE(w.ChkBoxPrgDF->Checked()) << "all 0xFF and nothing loaded";
     EXPECT_FALSE(w.ChkBoxErsDF->Checked());
     EXPECT_TRUE(w.TabSheetEEP->TabVisible());
-    EepBuf[31] = 0xFE;
+    EXPECT_EQ(w.EEPDataView->RowCount(), 32 + 1);
+    EXPECT_EQ(w.EEPDataView->Cell(0, 32), "0xA00001F0");
+    EepBuf[300] = 0x00;
     w.FillEepView();
-    EXPECT_TRUE(w.ChkBoxPrgDF->Checked());
+    EXPECT_TRUE(w.ChkBoxPrgDF->Checked()) << "one programmed byte";
     EXPECT_TRUE(w.ChkBoxErsDF->Checked());
-    EXPECT_EQ(w.EEPDataView->RowCount(), 3);
-    EXPECT_EQ(w.EEPDataView->Cell(0, 2), "0xA0000010");
-    EXPECT_EQ(w.EEPDataView->Cell(16, 2), "FE");
+    EXPECT_EQ(EepChk16, CalcFrmChk16(EepBuf, 0, 511));
+    EXPECT_EQ(EepAcc16, static_cast<uint16_t>(CalcAcc32(EepBuf, 0, 511)));
 }
 
-TEST_F(HexView, TheFlashViewShowsSixteenBytesARowWithAddressAndText) {
-    TQuorinVyrPrg& w = Start({}, platform::LANGID_EN_US);
-    FlashStartAdr = 0;
-    FlashEndAdr = 0x7FFF;
-    const uint8_t row[16] = {0x7F, 0x80, 0x1F, 0x20, 'A',  'z',  0x00, 0xFF,
-                             0xC0, 0xDB, '~',  '0',  0x0A, 0x0D, 0xAB, 0x5C};
-    std::memcpy(FlashBuf + 0x7FF0, row, 16);
-    w.FillFlashView();
-    ASSERT_EQ(w.HexViewer->RowCount(), 2049);
-    EXPECT_EQ(w.HexViewer->Cell(0, 1), "0x00000000");
-    EXPECT_EQ(w.HexViewer->Cell(1, 1), "FF");
-    EXPECT_EQ(w.HexViewer->Cell(0, 2048), "0x00007FF0");
-    const char* const bytes[16] = {"7F", "80", "1F", "20", "41", "7A", "00", "FF",
-                                   "C0", "DB", "7E", "30", "0A", "0D", "AB", "5C"};
-    for (int c = 0; c < 16; ++c)
-        EXPECT_EQ(w.HexViewer->Cell(c + 1, 2048), bytes[c]) << c;
-    EXPECT_EQ(w.HexViewer->Cell(17, 2048), "\x7F.. Az....~0...\\");
-    EXPECT_EQ(w.HexViewer->Cell(1, 0), "  0") << "the header row stays";
+TEST_F(HexViews, DataFlashRefillWithProgrammingOnTakesTheWholeImageIntoTheAllDataSum) {
+    TQuorinVyrPrg& w = StartWithImage(256);
+    ChipName = "FM33FR053-KELMA";
+    EepSize = 256;
+    std::memset(EepBuf, 0x11, EepSize);
+    w.CalcImgChkSum();
+    const uint16_t code = FlashCrc16;
+    w.ChkBoxPrgDF->SetChecked(true);
+    w.ClearInformation1Click();
+    w.FillEepView();
+    EXPECT_EQ(AllDataCrc16, CalcCrc16Ccitt(EepBuf, code, 256))
+        << "no option bytes for the customer part here";
+    EXPECT_EQ(LogLines(), (std::vector<std::string>{"", StrFmt("> 09:05:07 Chip All Data CRC16 CheckSum   = "
+                                                               "0x%04X",
+                                                               AllDataCrc16)}));
+    EXPECT_EQ(w.StatusBar1->PanelText(0), StrFmt("Chip CheckSum: 0x%04X", AllDataCrc16));
 }
 
-TEST_F(HexView, AReadBackImageIsLoggedWithoutTouchingTheImageChecksums) {
-    for (uint16_t lang : {platform::LANGID_EN_US, platform::LANGID_ZH_CN}) {
-        window.reset();
-        ResetSharedState();
-        TQuorinVyrPrg& w = Start({}, lang);
-        std::memcpy(FlashBuf, Digits, 9);
-        FlashEndAdr = 8;
-        FlashCrc16 = AllDataCrc16 = 0x1111;
-        FlashAcc32 = 7;
-        w.ShowRdCodeChk();
-        const std::vector<std::string> expected =
-            lang == platform::LANGID_EN_US
-                ? std::vector<std::string>{"", "> 09:05:07 Read Chip Code Flash CRC16 CheckSum = 0x29B1",
-                                           "> 09:05:07 Read Chip Code Flash ACC32 CheckSum = 0x01DD"}
-                : std::vector<std::string>{"", "> 09:05:07 读取芯片不带配置字校验和(CRC16) = 0x29B1",
-                                           "> 09:05:07 读取芯片不带配置字校验和(ACC32) = 0x000001DD"};
-        EXPECT_EQ(LastLines(3), expected);
-        EXPECT_EQ(FlashCrc16, 0x1111);
-        EXPECT_EQ(AllDataCrc16, 0x1111);
-        EXPECT_EQ(FlashAcc32, 7u);
-        EXPECT_EQ(w.HexViewer->Cell(9, 1), "39");
-        EXPECT_EQ(w.HexViewer->Cell(17, 1), "123456789");
-    }
+TEST_F(HexViews, ReadBackChecksumsAreLoggedWithoutChangingTheImageSums) {
+    TQuorinVyrPrg& w = StartWithImage(512);
+    FlashCrc16 = AllDataCrc16 = 0x1234;
+    FlashAcc32 = 77;
+    w.ShowRdCodeChk();
+    const uint16_t crc = CalcCrc16Ccitt(FlashBuf, 0xFFFF, 512);
+    const uint32_t acc = CalcAcc32(FlashBuf, 0, 511);
+    EXPECT_EQ(LogLines(), (std::vector<std::string>{
+                              "", StrFmt("> 09:05:07 Read Chip Code Flash CRC16 CheckSum = 0x%04X", crc),
+                              StrFmt("> 09:05:07 Read Chip Code Flash ACC32 CheckSum = 0x%04X", acc)}));
+    EXPECT_EQ(FlashCrc16, 0x1234);
+    EXPECT_EQ(FlashAcc32, 77u);
+    EXPECT_EQ(w.HexViewer->RowCount(), 32 + 1);
 }
 
-TEST_F(HexView, ARefreshFillsBothViewsAndBringsTheSettingsPageToTheFront) {
-    TQuorinVyrPrg& w = StartWithDigits();
+TEST_F(HexViews, RefreshShowsBothViewsAndTheSettingsPage) {
+    TQuorinVyrPrg& w = StartWithImage(1024);
+    EepSize = 256;
     w.ViewPageCtrl->SetActivePage(w.TabSheetFlash);
     w.RefreshImgViews();
-    EXPECT_EQ(w.ViewPageCtrl->ActivePageIndex(), 0);
-    EXPECT_EQ(w.HexViewer->RowCount(), 2);
-    EXPECT_EQ(w.EEPDataView->RowCount(), 3);
-    EXPECT_EQ(ChkSumReady, 5);
+    EXPECT_EQ(w.HexViewer->RowCount(), 64 + 1);
+    EXPECT_EQ(w.EEPDataView->RowCount(), 16 + 1);
+    EXPECT_EQ(w.ViewPageCtrl->ActivePage(), w.ChipSett);
+}
+
+TEST_F(MainWindow, SerialNumberAdvancesOnlyWithOnlineNumberingOn) {
+    TQuorinVyrPrg& w = Start();
+    SnStart = 0xFFFFFFFF;
+    SnStep = 1;
+    w.AdvanceSn();
+    EXPECT_EQ(SnStart, 0xFFFFFFFFu) << "serial number off";
+    w.CheckBoxSN->SetChecked(true);
+    w.ChkBoxPCSN->SetChecked(true);
+    w.AdvanceSn();
+    EXPECT_EQ(SnStart, 0u);
+    EXPECT_EQ(w.SNEdit1->Text(), "0x00000000");
+    SnStep = 300;
+    w.ChkBoxSNDP->SetChecked(true);
+    w.AdvanceSn();
+    EXPECT_EQ(w.SNEdit1->Text(), "300");
+}
+
+TEST_F(MainWindow, PortBoxServesThePortListWithoutChangeEvents) {
+    TQuorinVyrPrg& w = Start();
+    int changes = 0;
+    w.ComboBoxCOM->OnChange = [&] { ++changes; };
+    MainWnd->AddPortBoxItem("COM3");
+    MainWnd->AddPortBoxItem("COM7");
+    MainWnd->SetPortBoxText("COM3");
+    EXPECT_EQ(MainWnd->PortBoxItemCount(), 2);
+    EXPECT_EQ(MainWnd->PortBoxItem(1), "COM7");
+    EXPECT_EQ(w.ComboBoxCOM->Text(), "COM3");
+    MainWnd->ClearPortBoxItems();
+    EXPECT_EQ(MainWnd->PortBoxItemCount(), 0);
+    EXPECT_EQ(changes, 0);
+}
+
+TEST_F(MainWindow, ErrorBoxAnswersYesOrAbort) {
+    Start();
+    dialogs.Messages.clear();
+    for (const auto& [answer, expected] :
+         {std::pair{mrYes, TMsgAnswer::maYes}, std::pair{mrAbort, TMsgAnswer::maAbort}}) {
+        dialogs.Answer = answer;
+        EXPECT_EQ(MainWnd->ErrorBoxYesAbort("Firmware upgrade failed"), expected);
+    }
+    ASSERT_EQ(dialogs.Messages.size(), 2u);
+    EXPECT_EQ(dialogs.Messages[0].Type, mtError);
 }
 
 } // namespace
