@@ -1,0 +1,277 @@
+#include <QApplication>
+#include <cstring>
+#include <memory>
+
+#include "ConfigSN.h"
+#include "FormsFixture.h"
+#include "SetOfsAddr.h"
+#include "SetRdAddr.h"
+
+namespace {
+
+using OffsetDialog = FormsTest;
+
+TEST_F(OffsetDialog, EveryShowingStartsAtTheCodeAreaAndOkTakesTheTypedOffset) {
+    TFormOfsAddr form(nullptr);
+    FlashStartAdr = 0x100;
+    std::string shown;
+    EXPECT_EQ(RunModal(form,
+                       [&] {
+                           shown = form.EditOfsAddr->Text();
+                           form.EditOfsAddr->SetText("0x8000");
+                           form.BitBtn1->click();
+                       }),
+              mrOk);
+    EXPECT_EQ(shown, "0x00000100");
+    EXPECT_EQ(BinLoadOfs, 0x8000u);
+    EXPECT_EQ(form.Caption(), "Set Binary Offset Address: ");
+    RunModal(form, [&] { shown = form.EditOfsAddr->Text(); });
+    EXPECT_TRUE(StillOpen);
+    EXPECT_EQ(shown, "0x00000100");
+    EXPECT_EQ(BinLoadOfs, 0x100u);
+}
+
+TEST_F(OffsetDialog, TextThatIsNoNumberShowsTheConversionErrorAndKeepsTheStartOffset) {
+    TFormOfsAddr form(nullptr);
+    FlashStartAdr = 0;
+    EXPECT_EQ(RunModal(form,
+                       [&] {
+                           form.EditOfsAddr->SetText("0x8G00");
+                           form.BitBtn1->click();
+                       }),
+              mrOk);
+    EXPECT_FALSE(StillOpen);
+    EXPECT_EQ(Texts(), std::vector<std::string>{"'0x8G00' is not a valid integer value"});
+    EXPECT_EQ(BinLoadOfs, 0u);
+}
+
+TEST_F(OffsetDialog, OffsetBeyondTheCodeImageIsRefused) {
+    TFormOfsAddr form(nullptr);
+    RunModal(form, [&] {
+        form.EditOfsAddr->SetText("0x200000");
+        form.BitBtn1->click();
+    });
+    EXPECT_EQ(Texts(), std::vector<std::string>{"Binary Offset Address out of range!"});
+    EXPECT_EQ(BinLoadOfs, 0u);
+}
+
+using ReadAddressDialog = FormsTest;
+
+TSetAddressForm* OpenAddressForm() {
+    return dynamic_cast<TSetAddressForm*>(QApplication::activeModalWidget());
+}
+
+// Runs the dialog as the read-address command does, typing the two values and pressing OK.
+void ReadWith(const std::string& address, int length, bool ok = true) {
+    QTimer::singleShot(0, [=] {
+        TSetAddressForm* form = OpenAddressForm();
+        ASSERT_NE(form, nullptr);
+        form->EditAddr->SetText(address);
+        form->SpinEditRD->SetValue(length);
+        if (ok)
+            form->BitBtnOK->click();
+        else
+            form->close();
+    });
+    ShowReadAddressDialog(nullptr);
+}
+
+TEST_F(ReadAddressDialog, FirstShowingOffersAddressZeroAndLength16) {
+    std::string address;
+    int length = 0;
+    QTimer::singleShot(0, [&] {
+        TSetAddressForm* form = OpenAddressForm();
+        ASSERT_NE(form, nullptr);
+        address = form->EditAddr->Text();
+        length = form->SpinEditRD->Value();
+        form->close();
+    });
+    ShowReadAddressDialog(nullptr);
+    EXPECT_EQ(address, "0x00000000");
+    EXPECT_EQ(length, 16);
+    EXPECT_EQ(RdLength, 0) << "closed without OK: the read command refuses a length of 0";
+}
+
+TEST_F(ReadAddressDialog, OkAlignsTheAddressDownAndBringsTheLengthInRange) {
+    struct TCase {
+        const char* Address;
+        int Length;
+        uint32_t Start;
+        uint16_t Len;
+    };
+    for (const TCase c : {TCase{"0x10F", 100, 0x100, 100}, TCase{"4096", 5000, 0x1000, 4096},
+                          TCase{" $20", 7, 0x20, 16}, TCase{"x1FFFFC0A", 4096, 0x1FFFFC00, 4096}}) {
+        ReadWith(c.Address, c.Length);
+        EXPECT_EQ(RdStartAdr, c.Start) << c.Address;
+        EXPECT_EQ(RdLength, c.Len) << c.Address;
+    }
+    EXPECT_EQ(ClampRdLength(0), 16);
+    EXPECT_EQ(ClampRdLength(100), 100);
+    EXPECT_EQ(ClampRdLength(5000), 4096);
+}
+
+TEST_F(ReadAddressDialog, BadAddressKeepsThePreviousValuesAndTheDialogShowsThemNextTime) {
+    ReadWith("0x2000", 64);
+    ReadWith("20h", 256);
+    EXPECT_EQ(Texts(), std::vector<std::string>{"'20h' is not a valid integer value"});
+    EXPECT_EQ(RdStartAdr, 0x2000u);
+    EXPECT_EQ(RdLength, 64);
+    std::string address;
+    QTimer::singleShot(0, [&] {
+        address = OpenAddressForm()->EditAddr->Text();
+        OpenAddressForm()->close();
+    });
+    ShowReadAddressDialog(nullptr);
+    EXPECT_EQ(address, "0x00002000");
+    ReadWith("0x4000", 32, false);
+    EXPECT_EQ(RdStartAdr, 0x2000u) << "closed without OK";
+}
+
+TEST(HexTokens, EachTokenGivesItsLastTwoDigits) {
+    struct TCase {
+        const char* Text;
+        std::vector<uint8_t> Bytes;
+    };
+    const TCase cases[] = {
+        {"12 AB 3C ", {0x12, 0xAB, 0x3C}},
+        {"1234 ", {0x34}},
+        {"G1 ", {0x01}},
+        {"12    AB ", {0x12, 0xAB}},
+        {"  7 ", {0x07}},
+        {"12 AB", {0x12, 0xAB}},
+        {"", {}},
+        {"    ", {}},
+        {"ff 0a", {0xFF, 0x0A}},
+    };
+    for (const TCase& c : cases) {
+        std::vector<uint8_t> got;
+        for (auto t = NextHexByte(c.Text, 0); t; t = NextHexByte(c.Text, t->Next))
+            got.push_back(t->Value);
+        EXPECT_EQ(got, c.Bytes) << '"' << c.Text << '"';
+    }
+}
+
+class FixedDataDialog : public FormsTest {
+  protected:
+    void SetUp() override {
+        FormsTest::SetUp();
+        FlashStartAdr = 0;
+        EepStartAdr = 0x1FFFE000;
+        EepSize = 2048;
+        std::memset(FlashBuf, 0xFF, FlashBufSize);
+        std::memset(EepBuf, 0xFF, EepBufSize);
+        OnFlashImageChanged = [] { ++Refreshes; };
+        Refreshes = 0;
+    }
+    void TearDown() override {
+        OnFlashImageChanged = nullptr;
+        FormsTest::TearDown();
+    }
+
+    // Shows the dialog, sets area, format, address and data, presses OK.
+    void Fill(int area, int format, const std::string& address, const std::string& data) {
+        RunModal(form, [&] {
+            if (area == 1) {
+                form.RadioGrpSN->SetItemIndex(1);
+                form.RadioGrpSNClick();
+            }
+            form.RadioGroupFM->SetItemIndex(format);
+            if (!address.empty()) form.AddrEditSN->SetText(address);
+            form.EditDataSN->SetText(data);
+            form.BitBtnOK->click();
+        });
+    }
+
+    TConfigSNForm form{nullptr};
+    static inline int Refreshes = 0;
+};
+
+TEST_F(FixedDataDialog, HexAndAsciiDataLandInTheCodeImage) {
+    Fill(0, 1, "0x100", "12 AB 3C ");
+    EXPECT_FALSE(StillOpen);
+    EXPECT_EQ(FlashBuf[0x100], 0x12);
+    EXPECT_EQ(FlashBuf[0x101], 0xAB);
+    EXPECT_EQ(FlashBuf[0x102], 0x3C);
+    EXPECT_EQ(FlashBuf[0x103], 0xFF);
+    Fill(0, 0, "512", "AB-1");
+    EXPECT_EQ(std::vector<uint8_t>(FlashBuf + 512, FlashBuf + 516),
+              (std::vector<uint8_t>{0x41, 0x42, 0x2D, 0x31}));
+    EXPECT_EQ(Refreshes, 2);
+}
+
+TEST_F(FixedDataDialog, EepAreaTakesItsAddressFromTheEepStartAndRefreshesNoView) {
+    std::string address;
+    RunModal(form, [&] {
+        form.RadioGrpSN->SetItemIndex(1);
+        form.RadioGrpSNClick();
+        address = form.AddrEditSN->Text();
+        form.RadioGroupFM->SetItemIndex(1);
+        form.EditDataSN->SetText("5A A5");
+        form.BitBtnOK->click();
+    });
+    EXPECT_EQ(address, "0x1FFFE000");
+    EXPECT_EQ(EepBuf[0], 0x5A);
+    EXPECT_EQ(EepBuf[1], 0xA5);
+    EXPECT_EQ(Refreshes, 0);
+}
+
+TEST_F(FixedDataDialog, TypedLettersTurnUpperCase) {
+    form.EditDataSN->SetText("ab-c");
+    EXPECT_EQ(form.EditDataSN->Text(), "AB-C");
+}
+
+TEST_F(FixedDataDialog, DataOutsideTheImageIsRefusedAndNothingWritten) {
+    for (const char* address : {"0x1FFFFE", "-1"}) {
+        Boxes.Messages.clear();
+        Fill(0, 0, address, "ABCD");
+        EXPECT_TRUE(StillOpen) << address;
+        EXPECT_EQ(Texts(), std::vector<std::string>{"Data Starting Address out of range!"}) << address;
+    }
+    EXPECT_EQ(FlashBuf[0x1FFFFE], 0xFF);
+    EXPECT_EQ(FlashBuf[0x1FFFFF], 0xFF);
+    EepSize = 0;
+    EepStartAdr = 0xFFFFFFFF;
+    Boxes.Messages.clear();
+    Fill(1, 0, "", "A");
+    EXPECT_TRUE(StillOpen);
+    EXPECT_EQ(Texts(), std::vector<std::string>{"Data Starting Address out of range!"});
+    EXPECT_EQ(Refreshes, 0);
+}
+
+TEST_F(FixedDataDialog, EmptyDataAsksForDataAndCancelWritesNothing) {
+    Fill(0, 0, "0", "");
+    EXPECT_TRUE(StillOpen);
+    EXPECT_EQ(Texts(), std::vector<std::string>{"Please input valid Serial No. Data!"});
+    EXPECT_EQ(RunModal(form,
+                       [&] {
+                           form.EditDataSN->SetText("ZZ");
+                           form.BitBtnCancel->click();
+                       }),
+              mrCancel);
+    EXPECT_EQ(FlashBuf[0], 0xFF);
+}
+
+TEST_F(FixedDataDialog, BadAddressShowsTheConversionErrorAndClosesWithoutWriting) {
+    Fill(0, 0, "0xZZ", "A");
+    EXPECT_FALSE(StillOpen);
+    EXPECT_EQ(Texts(), std::vector<std::string>{"'0xZZ' is not a valid integer value"});
+    EXPECT_EQ(FlashBuf[0], 0xFF);
+}
+
+TEST_F(FixedDataDialog, DataTextSurvivesButAreaAndFormatReturnToCodeAndAscii) {
+    Fill(1, 1, "", "01 02 ");
+    int area = -1, format = -1;
+    std::string data, address;
+    RunModal(form, [&] {
+        area = form.RadioGrpSN->ItemIndex();
+        format = form.RadioGroupFM->ItemIndex();
+        data = form.EditDataSN->Text();
+        address = form.AddrEditSN->Text();
+    });
+    EXPECT_EQ(area, 0);
+    EXPECT_EQ(format, 0);
+    EXPECT_EQ(data, "01 02 ");
+    EXPECT_EQ(address, "0x00000000");
+}
+
+} // namespace
