@@ -5,6 +5,7 @@
 #include "FM33xChipSet.h"
 #include "KQ2xVyrMain.h"
 #include "LanguagSX.h"
+#include "SetRdAddr.h"
 #include "StepStarters.h"
 
 namespace {
@@ -167,7 +168,7 @@ void TQuorinVyrPrg::ReadNVmData1Click() {
 }
 
 void TQuorinVyrPrg::ReadAddress1Click() {
-    ShowSetAddressDialog();
+    ShowReadAddressDialog(this);
     if (RdLength == 0) {
         ShowMessage(SelLangStr("Error: Read length data is 0!", "Error：读取长度数据为0！"));
         return;
@@ -190,8 +191,4 @@ void TQuorinVyrPrg::FormKeyPress(char key) {
 void TQuorinVyrPrg::ChkBoxAutoClick() {
     SpinEditIn->SetEnabled(ChkBoxAuto->Checked());
     SpinEditOut->SetEnabled(ChkBoxAuto->Checked());
-}
-
-void TQuorinVyrPrg::ShowSetAddressDialog() {
-    // The read-address dialog is wired here once it exists; until then the last range is read.
 }

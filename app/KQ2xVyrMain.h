@@ -242,8 +242,6 @@ class TQuorinVyrPrg : public TForm, public IMainWindowLink {
     bool DataLoadedOrTell();
     void ShowChipSettingsPage();
     void FocusButtonPanel();
-    // The read-address dialog, shown modally and freed however it was closed.
-    void ShowSetAddressDialog();
 
     std::vector<std::string> args_;
     bool closed_ = false;

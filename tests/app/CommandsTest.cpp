@@ -1,0 +1,290 @@
+// The operator commands: their preconditions and messages, the units they start, and the keys
+// that start the automatic run.
+#include <QApplication>
+#include <QKeyEvent>
+#include <QTimer>
+#include <algorithm>
+#include <functional>
+
+#include "ChipChoice.h"
+#include "DefFlags.h"
+#include "MainWindowFixture.h"
+#include "SetRdAddr.h"
+
+namespace {
+
+class Commands : public MainWindow {
+  protected:
+    TQuorinVyrPrg& StartEnglish() {
+        TQuorinVyrPrg& w = Start({}, platform::LANGID_EN_US);
+        dialogs.Messages.clear();
+        return w;
+    }
+    TQuorinVyrPrg& StartWithChip(int units = 1) {
+        TQuorinVyrPrg& w = StartEnglish();
+        ChooseChip(w, SeriesFM33LC0);
+        TotDev = static_cast<uint8_t>(units);
+        for (int u = 0; u < units; ++u)
+            DevLinked[u] = 1;
+        dialogs.Messages.clear();
+        return w;
+    }
+
+    std::vector<std::string> MessageTexts() const {
+        std::vector<std::string> texts;
+        for (const auto& m : dialogs.Messages)
+            texts.push_back(m.Text);
+        return texts;
+    }
+
+    int CountLines(const std::string& needle) const {
+        const auto lines = LogLines();
+        return static_cast<int>(std::count_if(lines.begin(), lines.end(), [&](const std::string& l) {
+            return l.find(needle) != std::string::npos;
+        }));
+    }
+
+    // Runs the read-address command; the operator acts on the dialog once it is open.
+    void ReadAddress(TQuorinVyrPrg& w, const std::function<void(TSetAddressForm&)>& act) {
+        QTimer::singleShot(0, &w, [&w, act] {
+            auto* dialog = w.findChild<TSetAddressForm*>();
+            ASSERT_NE(dialog, nullptr);
+            act(*dialog);
+            if (dialog->isVisible()) dialog->close();
+        });
+        w.ReadAddress1->Click();
+    }
+};
+
+struct TCommandItem {
+    const char* name;
+    TMenuItem* TQuorinVyrPrg::*item;
+};
+
+const TCommandItem ChipCommands[] = {
+    {"auto", &TQuorinVyrPrg::AutoProgram1},
+    {"download", &TQuorinVyrPrg::Download1},
+    {"blank check", &TQuorinVyrPrg::BlankCheck1},
+    {"erase", &TQuorinVyrPrg::EraseChip1},
+    {"program", &TQuorinVyrPrg::Programming1},
+    {"verify", &TQuorinVyrPrg::VeriufyDownload1},
+    {"write option bytes", &TQuorinVyrPrg::WriteNVMData1},
+    {"read code flash", &TQuorinVyrPrg::ReadChipMemory1},
+    {"read data flash", &TQuorinVyrPrg::ReadChipDataFlash1},
+    {"read option bytes", &TQuorinVyrPrg::ReadNVmData1},
+    {"read chip id", &TQuorinVyrPrg::ReadMG32xxChipID1},
+};
+
+TEST_F(Commands, WithoutAChipEveryCommandButTheAddressReadAsksForOne) {
+    TQuorinVyrPrg& w = StartEnglish();
+    DevLinked[0] = 1;
+    DataLoaded = 1;
+    for (const TCommandItem& c : ChipCommands) {
+        dialogs.Messages.clear();
+        const int collections = CountLines("Control Setting");
+        (w.*c.item)->Click();
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(dialogs.Messages.size(), 1u);
+        EXPECT_EQ(dialogs.Messages[0].Text, "Please select chip type first!");
+        EXPECT_EQ(dialogs.Messages[0].Type, mtInformation);
+        const bool collectsFirst =
+            c.item == &TQuorinVyrPrg::ReadChipMemory1 || c.item == &TQuorinVyrPrg::ReadChipDataFlash1;
+        EXPECT_EQ(CountLines("Control Setting"), collections + (collectsFirst ? 1 : 0));
+        EXPECT_EQ(UnitBusy[0], 0);
+    }
+    w.Chinese1->Click();
+    dialogs.Messages.clear();
+    w.SpdBtnErase->click();
+    EXPECT_EQ(MessageTexts(), std::vector<std::string>{"请先选择芯片型号！"});
+}
+
+TEST_F(Commands, OnlyTheCommandsThatSendTheImageAskForLoadedData) {
+    const struct {
+        TMenuItem* TQuorinVyrPrg::*item;
+        bool needsData;
+        uint8_t pend;
+    } cases[] = {
+        {&TQuorinVyrPrg::AutoProgram1, true, pcBlankChk}, {&TQuorinVyrPrg::Download1, true, pcDnldCfg},
+        {&TQuorinVyrPrg::Programming1, true, pcPrgCode},  {&TQuorinVyrPrg::VeriufyDownload1, true, pcVfyCode},
+        {&TQuorinVyrPrg::BlankCheck1, false, pcBlankChk}, {&TQuorinVyrPrg::EraseChip1, false, pcErase},
+        {&TQuorinVyrPrg::WriteNVMData1, false, pcWtOpb},
+    };
+    for (const auto& c : cases) {
+        for (const uint8_t loaded : {0, 1}) {
+            window.reset();
+            ResetSharedState();
+            TQuorinVyrPrg& w = StartWithChip();
+            DataLoaded = loaded;
+            (w.*c.item)->Click();
+            SCOPED_TRACE(testing::Message() << (w.*c.item)->Caption() << " loaded " << int(loaded));
+            const bool refused = c.needsData && !loaded;
+            EXPECT_EQ(MessageTexts(), refused ? std::vector<std::string>{"Please load the object file first!"}
+                                              : std::vector<std::string>{});
+            EXPECT_EQ(PendCmd[0], refused ? uint8_t{pcInit} : c.pend);
+            EXPECT_EQ(UnitBusy[0], refused ? 0 : 1);
+        }
+    }
+}
+
+TEST_F(Commands, ASingleStepStartsOnTheLinkedIdleUnitsAndResetsEveryUnitInUse) {
+    TQuorinVyrPrg& w = StartWithChip(4);
+    DevLinked[3] = 0;
+    UnitBusy[1] = 1;
+    PendCmd[1] = pcPrgCode;
+    for (int u = 0; u < 5; ++u) {
+        AutoSeq[u] = 1;
+        RxLen[u] = 7;
+    }
+    w.SpdBtnBlankChk->click();
+    EXPECT_EQ(PendCmd[0], pcBlankChk);
+    EXPECT_EQ(PendCmd[1], pcPrgCode) << "busy";
+    EXPECT_EQ(PendCmd[2], pcBlankChk);
+    EXPECT_EQ(PendCmd[3], pcInit) << "not linked";
+    for (int u = 0; u < 4; ++u) {
+        EXPECT_EQ(AutoSeq[u], 0) << u;
+        EXPECT_EQ(RxLen[u], 0) << u;
+    }
+    EXPECT_EQ(AutoSeq[4], 1) << "not in use";
+    EXPECT_EQ(RxLen[4], 7) << "not in use";
+}
+
+TEST_F(Commands, TheAutomaticRunAndTheDownloadLeaveTheSequenceFlagOfBusyUnits) {
+    TQuorinVyrPrg& w = StartWithChip(2);
+    DataLoaded = 1;
+    UnitBusy[1] = 1;
+    AutoSeq[1] = 1;
+    w.AutoSpdBtn->click();
+    EXPECT_EQ(AutoSeq[0], 1) << "the automatic run starts its sequence";
+    EXPECT_EQ(AutoSeq[1], 1);
+    EXPECT_EQ(CountLines("Control Setting"), 1);
+    UnitBusy[0] = 0;
+    w.SpdBtnDownLoad->click();
+    EXPECT_EQ(PendCmd[0], pcDnldCfg);
+    EXPECT_EQ(AutoSeq[1], 1);
+    EXPECT_EQ(CountLines("Control Setting"), 2);
+}
+
+TEST_F(Commands, TheProgramCommandSendsTheLastCollectedSettings) {
+    TQuorinVyrPrg& w = StartWithChip();
+    DataLoaded = 1;
+    w.SpdBtnProg->click();
+    EXPECT_EQ(PendCmd[0], pcPrgCode);
+    EXPECT_EQ(CountLines("Control Setting"), 0);
+}
+
+TEST_F(Commands, TheChipReadsUseTheFirstUnitLinkedOrNotButNeverWhileItIsBusy) {
+    TQuorinVyrPrg& w = StartWithChip(2);
+    DevLinked[0] = 0;
+    w.ReadChipMemory1->Click();
+    EXPECT_EQ(PendCmd[0], pcRdCode) << "an unlinked idle unit still starts";
+    EXPECT_EQ(UnitBusy[0], 1);
+    EXPECT_EQ(PendCmd[1], pcInit);
+    w.ReadChipDataFlash1->Click();
+    EXPECT_EQ(PendCmd[0], pcRdCode) << "busy";
+    w.ReadMG32xxChipID1->Click();
+    EXPECT_EQ(PendCmd[0], pcRdCode) << "the running read keeps its reply";
+    UnitBusy[0] = 0;
+    w.ReadMG32xxChipID1->Click();
+    EXPECT_EQ(PendCmd[0], pcRdChipId);
+    EXPECT_EQ(LogLines().back(), "> 09:05:07 Read Chip Information Data......");
+    EXPECT_TRUE(dialogs.Messages.empty());
+}
+
+TEST_F(Commands, TheOptionByteReadNeedsALinkedFirstUnit) {
+    TQuorinVyrPrg& w = StartWithChip();
+    DevLinked[0] = 0;
+    RxLen[0] = 9;
+    w.ReadNVmData1->Click();
+    EXPECT_EQ(MessageTexts(), std::vector<std::string>{"Please connect the device!"});
+    EXPECT_EQ(CountLines("Control Setting"), 0);
+    EXPECT_EQ(RxLen[0], 9);
+    DevLinked[0] = 1;
+    w.ReadNVmData1->Click();
+    EXPECT_EQ(PendCmd[0], pcRdOpb);
+    EXPECT_EQ(RxLen[0], 0);
+    EXPECT_EQ(CountLines("Control Setting"), 1);
+}
+
+TEST_F(Commands, TheAddressReadTakesTheDialogsRangeAndRefusesALengthOfZero) {
+    TQuorinVyrPrg& w = StartEnglish();       // no chip, no link: the address read asks for neither
+    ReadAddress(w, [](TSetAddressForm&) {}); // closed with its close box before any range
+    EXPECT_EQ(dialogs.Messages.size(), 1u);
+    EXPECT_EQ(dialogs.Messages[0].Text, "Error: Read length data is 0!");
+    EXPECT_EQ(dialogs.Messages[0].Type, mtCustom) << "a plain message box";
+    EXPECT_EQ(PendCmd[0], pcInit);
+    ReadAddress(w, [](TSetAddressForm& f) {
+        f.EditAddr->SetText("0x00001238");
+        f.SpinEditRD->SetValue(64);
+        f.BitBtnOK->click();
+    });
+    EXPECT_EQ(RdStartAdr, 0x1230u);
+    EXPECT_EQ(RdLength, 64);
+    EXPECT_EQ(PendCmd[0], pcRdSpecAdr);
+    EXPECT_EQ(w.Gauge1->MaxValue(), 500);
+    EXPECT_EQ(w.Gauge1->Progress(), 250);
+    UnitBusy[0] = 0;
+    PendCmd[0] = pcNone;
+    ReadAddress(w, [](TSetAddressForm&) {}); // closed again: the last range is read again
+    EXPECT_EQ(PendCmd[0], pcRdSpecAdr);
+    EXPECT_EQ(RdLength, 64);
+    PendCmd[0] = pcPrgCode;
+    ReadAddress(w, [](TSetAddressForm&) {});
+    EXPECT_EQ(PendCmd[0], pcPrgCode) << "a busy unit keeps its awaited reply";
+}
+
+TEST_F(Commands, SpaceOrEnterTypedIntoAnEditBoxStartsTheAutomaticRun) {
+    for (const auto& [key, text] :
+         {std::pair{Qt::Key_Space, QString(" ")}, std::pair{Qt::Key_Return, QString("\r")}}) {
+        window.reset();
+        ResetSharedState();
+        TQuorinVyrPrg& w = StartWithChip();
+        DataLoaded = 1;
+        w.CheckBoxSN->SetChecked(true);
+        w.SNEdit1->SetText("5");
+        w.SNEdit1->setFocus();
+        QApplication::setActiveWindow(&w);
+        ASSERT_TRUE(PumpUntil([&] { return QApplication::focusWidget() == w.SNEdit1; }, 2000));
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+        QApplication::sendEvent(w.SNEdit1, &press);
+        EXPECT_EQ(PendCmd[0], pcBlankChk);
+        EXPECT_EQ(AutoSeq[0], 1);
+        EXPECT_EQ(SnStart, 5u) << "collected before the key reached the box";
+        EXPECT_NE(QApplication::focusWidget(), w.SNEdit1) << "the focus left the box";
+        if (key == Qt::Key_Space) {
+            EXPECT_EQ(w.SNEdit1->Text(), "5 ") << "the box still gets the blank";
+        }
+    }
+}
+
+TEST_F(Commands, OtherKeysStartNothing) {
+    TQuorinVyrPrg& w = StartWithChip();
+    DataLoaded = 1;
+    w.FormKeyPress('a');
+    w.FormKeyPress('\n');
+    EXPECT_EQ(PendCmd[0], pcInit);
+    w.FormKeyPress('\r');
+    EXPECT_EQ(PendCmd[0], pcBlankChk);
+}
+
+TEST_F(Commands, TheDetectionBoxEnablesTheStableTimes) {
+    TQuorinVyrPrg& w = StartEnglish();
+    w.ChkBoxAuto->SetChecked(false);
+    EXPECT_FALSE(w.SpinEditIn->Enabled());
+    EXPECT_FALSE(w.SpinEditOut->Enabled());
+    w.ChkBoxAuto->SetChecked(true);
+    EXPECT_TRUE(w.SpinEditIn->Enabled());
+    EXPECT_TRUE(w.SpinEditOut->Enabled());
+}
+
+TEST_F(Commands, EveryCommandShowsTheSettingsPage) {
+    TQuorinVyrPrg& w = StartWithChip();
+    for (const TCommandItem& c : ChipCommands) {
+        if (c.item == &TQuorinVyrPrg::ReadNVmData1) continue; // it stays where it is
+        UnitBusy[0] = 0;
+        w.ViewPageCtrl->SetActivePage(w.TabSheetFlash);
+        (w.*c.item)->Click();
+        EXPECT_EQ(w.ViewPageCtrl->ActivePage(), w.ChipSett) << c.name;
+    }
+}
+
+} // namespace
