@@ -32,7 +32,7 @@ void TellOperator(const char* english, const char* chinese) {
 } // namespace
 
 void TQuorinVyrPrg::BindOperatorCommands() {
-    const auto bind = [](TNotifyEvent handler, TSpeedButton* button, TMenuItem* item) {
+    const auto bind = [](THandlerEvent handler, TSpeedButton* button, TMenuItem* item) {
         if (button) button->OnClick = handler;
         if (item) item->OnClick = handler;
     };
