@@ -1,4 +1,5 @@
 // The main window's object-file commands, with the file dialogs answered.
+#include <QTimer>
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -8,6 +9,7 @@
 #include "FM33xChipSet.h"
 #include "MainWindowFixture.h"
 #include "ParseFilVyr.h"
+#include "SetOfsAddr.h"
 
 namespace {
 
@@ -395,6 +397,52 @@ TEST_F(FileCommands, AProjectThatFailsToLoadLeavesNeitherChipNorData) {
     EXPECT_EQ(DataLoaded, 0);
     EXPECT_EQ(ChipSelected, 0);
     EXPECT_EQ(Boxes(), std::vector<std::string>{"Not Valid Trelvo Project File!"});
+}
+
+// Shows the binary offset dialog as the program does and types the offset into it.
+class BinaryOffset : public FileCommands {
+  protected:
+    void TypeOffsetOnShow(const std::string& text) {
+        QTimer::singleShot(0, [this, text] {
+            ofsAddr->EditOfsAddr->SetText(text);
+            ofsAddr->BitBtn1->click();
+        });
+    }
+    void SetUp() override {
+        FileCommands::SetUp();
+        ofsAddr = std::make_unique<TFormOfsAddr>(nullptr);
+        FormOfsAddr = ofsAddr.get();
+    }
+    void TearDown() override {
+        FormOfsAddr = nullptr;
+        ofsAddr.reset();
+        FileCommands::TearDown();
+    }
+    std::unique_ptr<TFormOfsAddr> ofsAddr;
+};
+
+TEST_F(BinaryOffset, ABinaryFileLoadsAtTheOffsetTypedIntoTheDialog) {
+    TQuorinVyrPrg& w = StartWithChip("FM33LC046N");
+    Choose(WriteBytes("img.bin", std::vector<uint8_t>(4096, 0x42)));
+    TypeOffsetOnShow("0x8000");
+    w.SpdBtnOpen->click();
+    EXPECT_EQ(BinLoadOfs, 0x8000u);
+    EXPECT_EQ(FileStartAdr, 0x8000u);
+    EXPECT_EQ(FileEndAdr, 0x8FFFu);
+    EXPECT_EQ(FlashMaxAdr, 0x8FFFu);
+    EXPECT_EQ(FlashBuf[0x7FFF], 0xFF);
+    EXPECT_EQ(FlashBuf[0x8000], 0x42);
+    EXPECT_EQ(DataLoaded, 1);
+}
+
+TEST_F(BinaryOffset, AnOffsetBeyondTheChipsFlashLoadsNothingAndIsRefused) {
+    TQuorinVyrPrg& w = StartWithChip("FM33LC046N");
+    Choose(WriteBytes("img.bin", std::vector<uint8_t>(16, 0x42)));
+    TypeOffsetOnShow("0x40000");
+    w.SpdBtnOpen->click();
+    EXPECT_EQ(DataLoaded, 0);
+    EXPECT_EQ(FlashBuf[0x40000], 0xFF);
+    EXPECT_EQ(Boxes(), std::vector<std::string>{"Address Out of Chip!"});
 }
 
 } // namespace
