@@ -208,4 +208,3 @@ void HdlCmdLinParm() {
     }
     StartCmdLinDownload();
 }
-
