@@ -9,3 +9,22 @@ enum TCmdLinErr : uint8_t {
     ceBadChip = 0x40,     // a part name begins with no known series prefix
     ceDnldFailed = 0x50,  // a unit's download failed or timed out, or no download could start
 };
+
+#include <string>
+
+// The switch name of the argument being read: at most 15 characters, NUL-terminated.
+extern char CmdLinName[16];
+// The value of the switch, or the whole plain argument.
+extern std::string CmdLinValue;
+
+// Reads the main window's arguments once, left to right, applies them and starts the download on
+// every linked idle unit when a chip is selected and data is loaded. Errors only set CmdLinErrFlag
+// and CmdLinErrCode; no box is ever shown.
+void HdlCmdLinParm();
+
+// Fills CmdLinName and CmdLinValue from one upper-cased argument; returns 0 for a plain argument,
+// 1 for a switch without value, 2 for a switch with value.
+uint8_t ParseCmdLinArg(const std::string& arg);
+
+// The argument with a..z upper-cased; every other byte stays as it is.
+std::string UpperCaseArg(const std::string& arg);

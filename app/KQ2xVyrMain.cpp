@@ -50,9 +50,10 @@ TQuorinVyrPrg::TQuorinVyrPrg(std::vector<std::string> args, const TCommFactory& 
     Timer2 = new TTimer(this, 50, false);
     ApplyWindowTexts([](const char*, const char* chinese) { return std::string(chinese); });
     ConnectHandlers();
+    BindFileHandlers();
+    BindDialogHandlers();
     BindDevSearchHandlers();
     BindOperatorCommands();
-    BindDialogHandlers();
     QuorinVyrPrg = this;
     MainWnd = this;
 }
@@ -266,7 +267,9 @@ void TQuorinVyrPrg::MCUNameEditChange() {
     ChkBoxChip->SetChecked(false);
 }
 
-void TQuorinVyrPrg::DevButtonClick() { RunChipSelection(this, *MCUNameEdit, *ChkBoxErsDF); }
+void TQuorinVyrPrg::DevButtonClick() {
+    RunChipSelection(this, *MCUNameEdit, *ChkBoxErsDF);
+}
 
 void TQuorinVyrPrg::CloseOpenPorts() {
     for (int unit = 0; unit < MaxUnits; ++unit)

@@ -57,6 +57,25 @@ class TQuorinVyrPrg : public TForm, public IMainWindowLink {
     void FillFlashView();
     void RefreshImgViews();
 
+    // Object-file and project-file commands
+    void FileOpenBtnClick();
+    void SpdBtnLoadMoreClick();
+    // Loads the file into the image by its extension; DataLoaded is 1 only when it loaded well.
+    void LoadObjFile(const std::string& fileName);
+    void LoadNVMData1Click();
+    void FileSaveBtnClick();
+    void SaveFlashFile();
+    void SaveNVMDatatoFile1Click();
+    void SavetoHEXFileWithCFG1Click();
+    void SpdBtnLdPrjClick();
+    // A good project sets the chip, the images and the job controls; any other leaves neither a
+    // chip nor data marked as present.
+    void OpenPrjFile(const std::string& fileName);
+    void SavetoProjectFile1Click();
+    TFileDialog SaveDialogHEX{TFileDialogKind::fdSave};
+    // The program's arguments without the program name.
+    const std::vector<std::string>& Params() const { return args_; }
+
     // Operator commands: each checks its preconditions, collects the settings where it needs them
     // and starts its step on every linked idle unit (the reads on unit 0 only).
     void AutoSpdBtnClick();
@@ -198,6 +217,12 @@ class TQuorinVyrPrg : public TForm, public IMainWindowLink {
     void CreateMenus();
     void CreateDialogs();
     void ConnectHandlers();
+    void BindFileHandlers();
+    void LogFileLoaded(const std::string& path);
+    void SetWholeFlashRange();
+    bool ReadObjFile(const std::string& fileName);
+    bool ReadBinObjFile(const std::string& fileName);
+    void ChooseBinLoadOfs();
     void ApplyWindowTexts(const TTextPick& pick);
     void CloseOpenPorts();
     TGauge* GaugeOf(int unit) const;
@@ -231,3 +256,6 @@ extern TQuorinVyrPrg* QuorinVyrPrg;
 
 // The parts whose option bytes the customer fixed (exact names): the editors show them read-only.
 bool IsCustomerPart(const std::string& name);
+
+// The part of a path behind its last '\\', '/' or ':'.
+std::string ExtractFileName(const std::string& path);

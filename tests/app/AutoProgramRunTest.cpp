@@ -44,6 +44,9 @@ TEST_F(AutoProgramRun, TheButtonProgramsTheChipOfALinkedUnitAndReportsSuccess) {
     window = std::make_unique<TQuorinVyrPrg>(std::vector<std::string>{}, DefaultCommFactory());
     window->show();
     TQuorinVyrPrg& w = *window;
+    // The unit is linked by hand below; the start-up's device search must not reopen its port.
+    w.Timer2->SetEnabled(false);
+    FindDevReq = 0;
     ChooseChip(w, SeriesFM33LC0);
     zqsim::TSimConfig cfg;
     cfg.CodeFlashBytes = FlashSizeKB * 1024u;

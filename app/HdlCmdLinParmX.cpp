@@ -1,0 +1,210 @@
+#include "HdlCmdLinParmX.h"
+
+#include <algorithm>
+#include <cstring>
+#include <exception>
+#include <filesystem>
+#include <vector>
+
+#include "DefFlags.h"
+#include "DefGlobals.h"
+#include "FM33xChipSet.h"
+#include "KQ2xVyrMain.h"
+#include "LanguagSX.h"
+#include "StrFmt.h"
+#include "UnitLog.h"
+
+char CmdLinName[16];
+std::string CmdLinValue;
+
+namespace {
+
+constexpr size_t CmdLinNameMax = sizeof CmdLinName - 1;
+
+// A name given on the command line counts only as the regular file it names, taken as it stands.
+bool CmdLinFileExists(const std::string& fileName) {
+    std::error_code ec;
+    return !fileName.empty() && std::filesystem::is_regular_file(fileName, ec);
+}
+
+void CmdLinError(const std::string& text) {
+    LogMsg(text);
+    CmdLinErrFlag = 1;
+    CmdLinErrCode = ceBadSwitch;
+}
+
+// A file that did not load, or a download that could not start: the run ends with the failure line
+// instead of waiting for a person. The reason is in the log already.
+void CmdLinRunFault() {
+    CmdLinErrFlag = 1;
+    CmdLinErrCode = ceDnldFailed;
+}
+
+// Runs a step that may raise (a file that cannot be read, a settings box without a number): the
+// text goes to the log, never into a box.
+template <class F> void RunUnattended(F step) {
+    try {
+        step();
+    } catch (const std::exception& e) {
+        LogMsg(e.what());
+        CmdLinRunFault();
+    }
+}
+
+// v: 1 = 5.0 V, 0 = 3.3 V.
+void SetIfVoltage(uint8_t v) {
+    if (v != 0) {
+        PrgCfgFlags |= 0x01;
+        LogMsg("CmdLin: Set Interface Voltage is 5.0V");
+    } else {
+        PrgCfgFlags &= static_cast<uint8_t>(~0x03);
+        LogMsg("CmdLin: Set Interface Voltage is 3.3V");
+    }
+    QuorinVyrPrg->RadioGpVolt->SetItemIndex(v != 0 ? 1 : 0);
+}
+
+// b: 1 = erase and program by the size of the data, 0 = the whole chip.
+void SetEraseMode(uint8_t b) {
+    if (b != 0) {
+        EraseCfgFlags |= 0x10;
+        QuorinVyrPrg->ChkBoxChip->SetChecked(true);
+        LogMsg("CmdLin: Use Block Erase Mode(According to Data");
+    } else {
+        EraseCfgFlags &= static_cast<uint8_t>(~0x10);
+        QuorinVyrPrg->ChkBoxChip->SetChecked(false);
+        LogMsg("CmdLin: Use Whole Chip Erase Mode!");
+    }
+}
+
+void CmdLinSelectChip(const std::string& partName) {
+    SeriesCfgFlags = EraseCfgFlags = PrgCfgFlags = 0;
+    OpbCountCode = 4;
+    EepSize = 0;
+    FlashMaxAdr = 0;
+    // An error of an earlier argument is withdrawn; its code stays.
+    CmdLinErrFlag = 0;
+    CfgSize = 512;
+    PrgModelCode = 74;
+    ChipName = partName;
+    ChipSelected = 1;
+    QuorinVyrPrg->ChkBoxAuto->SetChecked(false);
+    SetChipSeries(partName);
+    if (ChipSelected == 0) {
+        CmdLinErrFlag = 1;
+        return;
+    }
+    FlashSizeKB = GetFlashSizeKB(partName);
+    FlashPageCnt = static_cast<uint16_t>(FlashSizeKB * 4);
+    InitOpbDefaults();
+    SetChipDefaults();
+    QuorinVyrPrg->MCUNameEdit->SetText(ChipName);
+    if (EepSize > 0)
+        LogMsg(StrFmt("Chip Flash Size=%d KB,EEP Size=%dBytes.", FlashSizeKB, EepSize));
+    else
+        LogMsg(StrFmt("Chip Flash Size=%d KB,No EEP Data.", FlashSizeKB));
+}
+
+void CmdLinLoadObjFile(const std::string& fileName) {
+    const std::string quoted = "\"" + fileName + "\"";
+    LogMsg(SelLangStr("CmdLin: Load Object File=" + quoted, "CmdLin: 加载目标数据文件=" + quoted));
+    if (!CmdLinFileExists(fileName)) {
+        CmdLinErrFlag = 1;
+        CmdLinErrCode = ceFileMissing;
+        DataLoaded = 0;
+        return;
+    }
+    FileAcc32 = 0;
+    FileAux32 = 0;
+    EepLoaded = 0;
+    CfgLoaded = 0;
+    CmdLinAutoClose = 1;
+    LogMsg(SelLangStr("File " + quoted + " has been loaded!", "文件 " + quoted + " 已加载！"));
+    ObjFileName = ExtractFileName(fileName);
+    QuorinVyrPrg->StatusBar1->SetPanelText(2, fileName);
+    RunUnattended([&] { QuorinVyrPrg->LoadObjFile(fileName); });
+    if (DataLoaded == 0) CmdLinRunFault();
+}
+
+void HdlCmdLinSwitch() {
+    const std::string name = CmdLinName;
+    if (name == "5V")
+        SetIfVoltage(1);
+    else if (name == "3V")
+        SetIfVoltage(0);
+    else if (name == "KPAP")
+        CmdLinAutoClose = 0;
+    else if (name == "CPES")
+        SetEraseMode(0);
+    else if (name == "BKES")
+        SetEraseMode(1);
+    else
+        CmdLinError("Not Supported Command Line Command : " + name);
+}
+
+void HdlCmdLinValue() {
+    const std::string name = CmdLinName;
+    if (name == "CP")
+        CmdLinSelectChip(CmdLinValue);
+    else if (name == "LF")
+        CmdLinLoadObjFile(CmdLinValue);
+    else
+        CmdLinError("Not Supported Command Line Command : " + CmdLinValue);
+}
+
+// The plain argument: a project file. The close request follows argument 2 alone.
+void HdlCmdLinProject(const std::vector<std::string>& args) {
+    CmdLinAutoClose = args.size() > 1 && UpperCaseArg(args[1]) == "OFF" ? 1 : 0;
+    if (!CmdLinFileExists(CmdLinValue)) {
+        LogMsg(StrFmt("File of %s is not found!", CmdLinValue.c_str()));
+        CmdLinErrFlag = 1;
+        CmdLinErrCode = ceFileMissing;
+        return;
+    }
+    RunUnattended([] { QuorinVyrPrg->OpenPrjFile(CmdLinValue); });
+    if (DataLoaded == 0) CmdLinRunFault();
+}
+
+void StartCmdLinDownload() {
+    if (DataLoaded == 0 || ChipSelected == 0) return;
+    RunUnattended([] { QuorinVyrPrg->DnldAllUnits(); });
+}
+
+} // namespace
+
+std::string UpperCaseArg(const std::string& arg) {
+    std::string upper = arg;
+    for (char& c : upper)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return upper;
+}
+
+uint8_t ParseCmdLinArg(const std::string& arg) {
+    std::memset(CmdLinName, 0, sizeof CmdLinName);
+    CmdLinValue.clear();
+    if (arg.empty() || arg[0] != '-') {
+        CmdLinValue = arg;
+        return 0;
+    }
+    const size_t eq = arg.find('=');
+    const std::string name =
+        UpperCaseArg(arg.substr(1, eq == std::string::npos ? std::string::npos : eq - 1));
+    std::memcpy(CmdLinName, name.data(), std::min(name.size(), CmdLinNameMax));
+    if (eq != std::string::npos) CmdLinValue = arg.substr(eq + 1);
+    return CmdLinValue.empty() ? 1 : 2;
+}
+
+void HdlCmdLinParm() {
+    const std::vector<std::string>& args = QuorinVyrPrg->Params();
+    for (const std::string& arg : args) {
+        const uint8_t kind = ParseCmdLinArg(UpperCaseArg(arg));
+        if (kind == 1) {
+            HdlCmdLinSwitch();
+        } else if (kind == 2) {
+            HdlCmdLinValue();
+        } else {
+            HdlCmdLinProject(args);
+            break;
+        }
+    }
+    StartCmdLinDownload();
+}

@@ -1,0 +1,448 @@
+// The main window's object-file commands, with the file dialogs answered.
+#include <QTimer>
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "DefFlags.h"
+#include "FM33xChipSet.h"
+#include "MainWindowFixture.h"
+#include "ParseFilVyr.h"
+#include "SetOfsAddr.h"
+
+namespace {
+
+// One Intel HEX data record, written independently of the program's writer.
+std::string HexRecord(uint16_t adr, const std::vector<uint8_t>& data, uint8_t type = 0) {
+    uint8_t sum = static_cast<uint8_t>(data.size() + (adr >> 8) + (adr & 0xFF) + type);
+    char head[16];
+    std::snprintf(head, sizeof head, ":%02X%04X%02X", static_cast<unsigned>(data.size()), adr, type);
+    std::string line = head;
+    for (uint8_t b : data) {
+        char pair[3];
+        std::snprintf(pair, sizeof pair, "%02X", b);
+        line += pair;
+        sum = static_cast<uint8_t>(sum + b);
+    }
+    char tail[3];
+    std::snprintf(tail, sizeof tail, "%02X", static_cast<uint8_t>(-sum));
+    return line + tail + "\r\n";
+}
+
+std::string HexExtLinear(uint16_t upper) {
+    return HexRecord(0, {static_cast<uint8_t>(upper >> 8), static_cast<uint8_t>(upper)}, 4);
+}
+
+std::vector<uint8_t> Ramp(size_t n, uint8_t from) {
+    std::vector<uint8_t> v(n);
+    for (size_t i = 0; i < n; ++i)
+        v[i] = static_cast<uint8_t>(from + i);
+    return v;
+}
+
+bool HasLine(const std::vector<std::string>& lines, const std::string& line) {
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+class FileCommands : public MainWindow {
+  protected:
+    TQuorinVyrPrg& StartWithChip(const std::string& part) {
+        TQuorinVyrPrg& w = Start({}, platform::LANGID_EN_US);
+        ChipName = part;
+        ChipSelected = 1;
+        SetChipSeries(part);
+        FlashSizeKB = GetFlashSizeKB(part);
+        FlashPageCnt = static_cast<uint16_t>(FlashSizeKB * 4);
+        InitOpbDefaults();
+        SetChipDefaults();
+        w.MCUNameEdit->SetText(part);
+        dialogs.Messages.clear(); // the start-up's missing-firmware box
+        return w;
+    }
+
+    std::string Write(const std::string& name, const std::string& content) {
+        const std::string path = folder + "/" + name;
+        std::ofstream(path, std::ios::binary) << content;
+        return path;
+    }
+
+    std::string WriteBytes(const std::string& name, const std::vector<uint8_t>& bytes) {
+        return Write(name, std::string(bytes.begin(), bytes.end()));
+    }
+
+    static std::vector<uint8_t> ReadBytes(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+
+    void Choose(const std::string& path) { dialogs.ChosenFile = path; }
+
+    std::vector<std::string> Boxes() const {
+        std::vector<std::string> texts;
+        for (const auto& m : dialogs.Messages)
+            texts.push_back(m.Text);
+        return texts;
+    }
+};
+
+TEST_F(FileCommands, OpeningAnObjectFileClearsTheImageLoadsByItsExtensionAndLogsItsRange) {
+    TQuorinVyrPrg& w = StartWithChip("FM33LC046N");
+    FlashBuf[0x400] = 0x12;
+    const std::string path = Write("app.hex", HexRecord(0x100, Ramp(16, 1)) + ":00000001FF\r\n");
+    Choose(path);
+    w.SpdBtnOpen->click();
+    EXPECT_EQ(DataLoaded, 1);
+    EXPECT_EQ(FlashBuf[0x100], 1);
+    EXPECT_EQ(FlashBuf[0x10F], 16);
+    EXPECT_EQ(FlashBuf[0x400], 0xFF);
+    EXPECT_EQ(ObjFileName, "app.hex");
+    EXPECT_EQ(w.StatusBar1->PanelText(2), path);
+    EXPECT_EQ(FileStartAdr, 0x100u);
+    EXPECT_EQ(FileEndAdr, 0x10Fu);
+    EXPECT_EQ(FileAcc32, 136u);
+    const auto lines = LogLines();
+    EXPECT_TRUE(HasLine(lines, "> 09:05:07 File \"" + path + "\" has been loaded!"));
+    EXPECT_TRUE(HasLine(lines, "> 09:05:07 Object File Start Address  = 0x00000100."));
+    EXPECT_TRUE(HasLine(lines, "> 09:05:07 Object File End Address    = 0x0000010F."));
+    EXPECT_TRUE(HasLine(lines, "> 09:05:07 Object File ACC32 Checksum = 0x00000088"));
+    // The whole chip is the range: the chip-name change unchecked programming by file size.
+    EXPECT_EQ(FlashEndAdr, 256u * 1024 - 1);
+    EXPECT_EQ(w.HexViewer->RowCount(), 256 * 1024 / 16 + 1);
+    EXPECT_EQ(w.ViewPageCtrl->ActivePageIndex(), 0);
+}
+
+TEST_F(FileCommands, TheReaderFollowsTheExtensionWhateverItsCase) {
+    struct {
+        const char* name;
+        std::string content;
+        bool loaded;
+    } const cases[] = {
+        {"a.HeX", HexRecord(0, {0xA5}), true},
+        {"a.s19", "S1040000A556\r\n", true},
+        {"a.MOT", "S1040000A556\r\n", true},
+        {"a.s37", "S1040000A556\r\n", true},
+        {"a.srec", "S1040000A556\r\n", true},
+        {"a.bin", std::string(1, '\xA5'), true},
+        {"a.s28", "S1040000A556\r\n", false},
+        {"a.a90", HexRecord(0, {0xA5}), false},
+        {"dir.x/hexfile", HexRecord(0, {0xA5}), false},
+    };
+    TQuorinVyrPrg& w = StartWithChip("FM33LC046N");
+    std::filesystem::create_directory(folder + "/dir.x");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        dialogs.Messages.clear();
+        Choose(Write(c.name, c.content));
+        w.SpdBtnOpen->click();
+        EXPECT_EQ(FlashBuf[0], c.loaded ? 0xA5 : 0xFF);
+        EXPECT_EQ(DataLoaded, c.loaded ? 1 : 0);
+        // A file no reader takes is refused in the readers' words.
+        EXPECT_EQ(Boxes(), c.loaded ? std::vector<std::string>{}
+                                    : std::vector<std::string>{"File format not matched!"});
+    }
+}
+
+TEST_F(FileCommands, AFileThatFailsToLoadLeavesNoImageMarkedAsLoaded) {
+    TQuorinVyrPrg& w = StartWithChip("FM33LC046N");
+    Choose(Write("good.hex", HexRecord(0, {1, 2, 3})));
+    w.SpdBtnOpen->click();
+    ASSERT_EQ(DataLoaded, 1);
+    std::string badSum = HexRecord(0x10, {9, 9});
+    badSum[badSum.size() - 3] ^= 1;
+    const struct {
+        const char* name;
+        std::string content;
+        const char* box;
+    } cases[] = {
+        {"sum.hex", badSum, "Parse Data Has CheckSum Error!"},
+        {"format.s19", "S1040000A556\r\n?bad\r\n", "File format not matched!"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        dialogs.Messages.clear();
+        Choose(Write(c.name, c.content));
+        w.SpdBtnLoadMore->click();
+        EXPECT_EQ(DataLoaded, 0);
+        EXPECT_EQ(Boxes(), std::vector<std::string>{c.box});
+    }
+    // A file that cannot be read reaches the default error report, and the image stays unmarked.
+    Choose(Write("good2.hex", HexRecord(0, {1})));
+    w.SpdBtnLoadMore->click();
+    ASSERT_EQ(DataLoaded, 1);
+    dialogs.Messages.clear();
+    Choose(folder + "/missing.hex");
+    w.SpdBtnLoadMore->click();
+    EXPECT_EQ(DataLoaded, 0);
+    ASSERT_EQ(dialogs.Messages.size(), 1u);
+    EXPECT_EQ(dialogs.Messages[0].Type, mtError);
+}
+
+TEST_F(FileCommands, LoadingMoreMergesOverTheImageAndKeepsTheFirstFilesBytes) {
+    TQuorinVyrPrg& w = StartWithChip("FM33LC046N");
+    Choose(Write("first.hex", HexRecord(0, {1, 2, 3, 4})));
+    w.SpdBtnOpen->click();
+    Choose(Write("second.hex", HexRecord(2, {0x33})));
+    w.SpdBtnLoadMore->click();
+    EXPECT_EQ(std::vector<uint8_t>(FlashBuf, FlashBuf + 4), (std::vector<uint8_t>{1, 2, 0x33, 4}));
+    // The sum runs on over both files; the name and status bar stay the first file's.
+    EXPECT_EQ(FileAcc32, 10u + 0x33);
+    EXPECT_EQ(ObjFileName, "first.hex");
+    EXPECT_EQ(DataLoaded, 1);
+}
+
+TEST_F(FileCommands, CommandsWithoutAChipOrWithACancelledDialogChangeNothing) {
+    TQuorinVyrPrg& w = Start({}, platform::LANGID_EN_US);
+    Choose(Write("a.hex", HexRecord(0, {1})));
+    for (TMenuItem* item : {w.Execute1, w.LoadNVMData1}) {
+        dialogs.Messages.clear();
+        dialogs.Files.clear();
+        item->Click();
+        EXPECT_TRUE(dialogs.Files.empty());
+        ASSERT_EQ(dialogs.Messages.size(), 1u);
+        EXPECT_EQ(dialogs.Messages[0].Text, "Please select chip type first!");
+        EXPECT_EQ(dialogs.Messages[0].Type, mtInformation);
+    }
+    w.SpdBtnLoadMore->click();
+    EXPECT_EQ(FlashBuf[0], 0xFF);
+
+    Choose("");
+    ChipSelected = 1;
+    const int lines = w.InfoMemo->LineCount();
+    w.SpdBtnOpen->click();
+    EXPECT_EQ(w.InfoMemo->LineCount(), lines);
+    EXPECT_EQ(DataLoaded, 0);
+    // Without data the code-flash save does nothing, not even its dialog.
+    dialogs.Files.clear();
+    w.SaveFile1->Click();
+    EXPECT_TRUE(dialogs.Files.empty());
+}
+
+TEST_F(FileCommands, OpeningAFileForAChipWithDataFlashChecksItsErase) {
+    TQuorinVyrPrg& w = StartWithChip("FM33FR0510");
+    Choose(Write("a.hex", HexRecord(0, {1})));
+    w.SpdBtnOpen->click();
+    EXPECT_TRUE(w.ChkBoxErsDF->Checked());
+    EXPECT_TRUE(w.TabSheetEEP->TabVisible());
+}
+
+TEST_F(FileCommands, OpeningAFileForAChipWithoutDataFlashHidesItsTab) {
+    TQuorinVyrPrg& w = StartWithChip("FM33LC046N");
+    w.TabSheetEEP->SetTabVisible(true);
+    Choose(Write("b.hex", HexRecord(0, {1})));
+    w.SpdBtnOpen->click();
+    EXPECT_FALSE(w.ChkBoxErsDF->Checked());
+    EXPECT_FALSE(w.TabSheetEEP->TabVisible());
+}
+
+TEST_F(FileCommands, ProgrammingByFileSizeTrimsTheRangeToTheLoadedData) {
+    TQuorinVyrPrg& w = StartWithChip("FM33LC046N");
+    w.ChkBoxChip->SetChecked(true);
+    std::string text = HexExtLinear(1) + HexRecord(0x0010, {7});
+    Choose(Write("far.hex", text));
+    w.SpdBtnOpen->click();
+    EXPECT_EQ(FlashEndAdr, 0x100FFu);
+    EXPECT_EQ(FlashPageCnt, 0x101);
+    EXPECT_EQ(FlashMaxAdr, 0x10010u);
+    EXPECT_EQ(RecalcPrgRange, 0);
+}
+
+TEST_F(FileCommands, ABinaryFileOfThreeMebibytesLoadsItsFirstMebibyteOnly) {
+    TQuorinVyrPrg& w = StartWithChip("FM33LC046N");
+    std::vector<uint8_t> big(3 * 1024 * 1024, 0x01);
+    Choose(WriteBytes("big.bin", big));
+    w.SpdBtnOpen->click();
+    EXPECT_EQ(FileStartAdr, 0u);
+    EXPECT_EQ(FileEndAdr, 0xFFFFFu);
+    EXPECT_EQ(FileAcc32, 0x100000u);
+    EXPECT_EQ(FlashMaxAdr, FlashEndAdr);
+    EXPECT_EQ(FlashBuf[0xFFFFF], 0x01);
+    EXPECT_EQ(FlashBuf[0x100000], 0xFF);
+}
+
+TEST_F(FileCommands, TheCodeFlashImageSavedInEachFormatLoadsBackTheSame) {
+    TQuorinVyrPrg& w = StartWithChip("FM33LC046N");
+    w.ChkBoxChip->SetChecked(true);
+    std::string text;
+    for (uint16_t a = 0; a < 0x2000; a += 16)
+        text += HexRecord(a, Ramp(16, static_cast<uint8_t>(a / 16)));
+    Choose(Write("src.hex", text));
+    w.SpdBtnOpen->click();
+    ASSERT_EQ(FlashEndAdr, 0x1FFFu);
+    const std::vector<uint8_t> image(FlashBuf, FlashBuf + 0x2000);
+    const struct {
+        int filter;
+        const char* name;
+    } cases[] = {{1, "out.bin"}, {2, "out.hex"}, {3, "out.s19"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        w.SaveDialog1.FilterIndex = c.filter;
+        Choose(folder + "/" + c.name);
+        w.SaveFile1->Click();
+        FillBuf(FlashBuf, sizeof FlashBuf, 0xFF);
+        w.LoadObjFile(folder + "/" + c.name);
+        EXPECT_EQ(std::vector<uint8_t>(FlashBuf, FlashBuf + 0x2000), image);
+        EXPECT_EQ(FlashBuf[0x2000], 0xFF);
+    }
+    EXPECT_EQ(ReadBytes(folder + "/out.bin").size(), 0x2000u);
+    // Another filter writes nothing.
+    w.SaveDialog1.FilterIndex = 4;
+    Choose(folder + "/none.bin");
+    w.SaveFile1->Click();
+    EXPECT_FALSE(std::filesystem::exists(folder + "/none.bin"));
+}
+
+TEST_F(FileCommands, TheDataFlashImageSavedInEachFormatLoadsBackIntoTheDataFlash) {
+    TQuorinVyrPrg& w = StartWithChip("FM33FR0510");
+    for (uint32_t i = 0; i < EepSize; ++i)
+        EepBuf[i] = static_cast<uint8_t>(i * 7);
+    const std::vector<uint8_t> image(EepBuf, EepBuf + EepSize);
+    const struct {
+        int filter;
+        const char* name;
+    } cases[] = {{1, "eep.bin"}, {2, "eep.hex"}, {3, "eep.s19"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        w.SaveDialog1.FilterIndex = c.filter;
+        Choose(folder + "/" + c.name);
+        w.SavetoFile1->Click();
+        FillBuf(EepBuf, sizeof EepBuf, 0xFF);
+        w.LoadNVMData1->Click();
+        EXPECT_EQ(std::vector<uint8_t>(EepBuf, EepBuf + EepSize), image);
+    }
+    EXPECT_EQ(ReadBytes(folder + "/eep.bin").size(), 8192u);
+    EXPECT_EQ(DataLoaded, 0);
+    EXPECT_TRUE(HasLine(LogLines(), "> 09:05:07 NVM File \"" + folder + "/eep.s19\" has been loaded!"));
+}
+
+TEST_F(FileCommands, AChipWithoutDataFlashHasNoDataFlashImageToSave) {
+    TQuorinVyrPrg& w = StartWithChip("FM33LC046N");
+    Choose(folder + "/eep.bin");
+    w.SavetoFile1->Click();
+    EXPECT_TRUE(dialogs.Files.empty());
+    EXPECT_FALSE(std::filesystem::exists(folder + "/eep.bin"));
+}
+
+TEST_F(FileCommands, TheHexFileWithOptionBytesIsSavedAndTold) {
+    TQuorinVyrPrg& w = StartWithChip("FM33LC046N");
+    const std::string path = folder + "/cfg.hex";
+    Choose(path);
+    w.SavetoHEXFileWithCFG1->Click();
+    EXPECT_TRUE(std::filesystem::exists(path));
+    EXPECT_EQ(Boxes(), std::vector<std::string>{"File of " + path + " has been saved!"});
+}
+
+TEST_F(FileCommands, AProjectSavedAndOpenedAgainRestoresChipImageAndOptionByteFlag) {
+    TQuorinVyrPrg& w = StartWithChip("FM33LC046N");
+    const std::string text = HexRecord(0, {0xDE, 0xAD}) + HexExtLinear(0x1FFF) +
+                             HexRecord(0xFC00, {0xAA, 0x33, 0x55, 0xCC, 0xFF, 0xFF, 0x00, 0x00});
+    Choose(Write("cfg.hex", text));
+    w.SpdBtnOpen->click();
+    ASSERT_EQ(CfgLoaded, 1);
+    const std::string project = folder + "/job.pzq";
+    Choose(project);
+    w.SavetoProjectFile1->Click();
+    EXPECT_EQ(Boxes(), std::vector<std::string>{"Created Project File : " + project});
+    EXPECT_EQ(ReadBytes(project).at(256) & 0x10, 0x10);
+
+    // Another chip and no data: the project brings its own back.
+    ChipName = "FM33FR0510";
+    SetChipSeries(ChipName);
+    FlashSizeKB = GetFlashSizeKB(ChipName);
+    InitOpbDefaults();
+    SetChipDefaults();
+    w.MCUNameEdit->SetText(ChipName);
+    FillBuf(FlashBuf, sizeof FlashBuf, 0xFF);
+    ASSERT_EQ(DataLoaded, 0);
+    w.LoadFromProjectFile1->Click();
+    EXPECT_EQ(ChipName, "FM33LC046N");
+    EXPECT_EQ(w.MCUNameEdit->Text(), "FM33LC046N");
+    EXPECT_EQ(ChipSelected, 1);
+    EXPECT_EQ(DataLoaded, 1);
+    EXPECT_EQ(CfgLoaded, 1);
+    EXPECT_EQ(EepLoaded, 0);
+    EXPECT_EQ(FlashBuf[0], 0xDE);
+    EXPECT_EQ(FlashBuf[1], 0xAD);
+    EXPECT_EQ(w.StatusBar1->PanelText(2), "cfg.hex");
+    const auto lines = LogLines();
+    EXPECT_TRUE(HasLine(lines, "> 09:05:07 Load Trelvo Project file of \"" + project + "\" at 2026/12/15"));
+    EXPECT_TRUE(HasLine(lines, "> 09:05:07 Chip \"FM33LC046N\" has been selected!"));
+
+    const std::string again = folder + "/again.pzq";
+    Choose(again);
+    w.SavetoProjectFile1->Click();
+    EXPECT_EQ(ReadBytes(again).at(256) & 0x10, 0x10);
+}
+
+TEST_F(FileCommands, AProjectIsSavedOnlyWithAChipAndData) {
+    TQuorinVyrPrg& w = Start({}, platform::LANGID_EN_US);
+    dialogs.Messages.clear();
+    Choose(folder + "/job.pzq");
+    w.SavetoProjectFile1->Click();
+    ChipSelected = 1;
+    w.SavetoProjectFile1->Click();
+    EXPECT_EQ(Boxes(), (std::vector<std::string>{"Please select chip type first!",
+                                                 "Please load the object file first!"}));
+    EXPECT_TRUE(dialogs.Files.empty());
+    EXPECT_FALSE(std::filesystem::exists(folder + "/job.pzq"));
+}
+
+TEST_F(FileCommands, AProjectThatFailsToLoadLeavesNeitherChipNorData) {
+    TQuorinVyrPrg& w = StartWithChip("FM33LC046N");
+    Choose(Write("a.hex", HexRecord(0, {1})));
+    w.SpdBtnOpen->click();
+    ASSERT_EQ(DataLoaded, 1);
+    Choose(Write("bad.pzq", "not a project"));
+    w.SpdBtnLdPrj->click();
+    EXPECT_EQ(DataLoaded, 0);
+    EXPECT_EQ(ChipSelected, 0);
+    EXPECT_EQ(Boxes(), std::vector<std::string>{"Not Valid Trelvo Project File!"});
+}
+
+// Shows the binary offset dialog as the program does and types the offset into it.
+class BinaryOffset : public FileCommands {
+  protected:
+    void TypeOffsetOnShow(const std::string& text) {
+        QTimer::singleShot(0, [this, text] {
+            ofsAddr->EditOfsAddr->SetText(text);
+            ofsAddr->BitBtn1->click();
+        });
+    }
+    void SetUp() override {
+        FileCommands::SetUp();
+        ofsAddr = std::make_unique<TFormOfsAddr>(nullptr);
+        FormOfsAddr = ofsAddr.get();
+    }
+    void TearDown() override {
+        FormOfsAddr = nullptr;
+        ofsAddr.reset();
+        FileCommands::TearDown();
+    }
+    std::unique_ptr<TFormOfsAddr> ofsAddr;
+};
+
+TEST_F(BinaryOffset, ABinaryFileLoadsAtTheOffsetTypedIntoTheDialog) {
+    TQuorinVyrPrg& w = StartWithChip("FM33LC046N");
+    Choose(WriteBytes("img.bin", std::vector<uint8_t>(4096, 0x42)));
+    TypeOffsetOnShow("0x8000");
+    w.SpdBtnOpen->click();
+    EXPECT_EQ(BinLoadOfs, 0x8000u);
+    EXPECT_EQ(FileStartAdr, 0x8000u);
+    EXPECT_EQ(FileEndAdr, 0x8FFFu);
+    EXPECT_EQ(FlashMaxAdr, 0x8FFFu);
+    EXPECT_EQ(FlashBuf[0x7FFF], 0xFF);
+    EXPECT_EQ(FlashBuf[0x8000], 0x42);
+    EXPECT_EQ(DataLoaded, 1);
+}
+
+TEST_F(BinaryOffset, AnOffsetBeyondTheChipsFlashLoadsNothingAndIsRefused) {
+    TQuorinVyrPrg& w = StartWithChip("FM33LC046N");
+    Choose(WriteBytes("img.bin", std::vector<uint8_t>(16, 0x42)));
+    TypeOffsetOnShow("0x40000");
+    w.SpdBtnOpen->click();
+    EXPECT_EQ(DataLoaded, 0);
+    EXPECT_EQ(FlashBuf[0x40000], 0xFF);
+    EXPECT_EQ(Boxes(), std::vector<std::string>{"Address Out of Chip!"});
+}
+
+} // namespace

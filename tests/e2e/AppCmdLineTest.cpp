@@ -1,0 +1,99 @@
+// The real program started with a command line against simulated units: the unattended download
+// and its one-line result file.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "SimGang.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadAll(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// Runs the program in its folder with the device root; the exit status, or -1 when it had to be
+// stopped after the real-time guard.
+int RunProgram(const fs::path& prog, const fs::path& root, const std::vector<std::string>& args) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(prog.c_str()) != 0) _exit(126);
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        setenv("ZQ_DEVICE_ROOT", root.c_str(), 1);
+        std::vector<char*> argv{const_cast<char*>("./ZQ100VYR")};
+        for (const std::string& a : args)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv("./ZQ100VYR", argv.data());
+        _exit(127);
+    }
+    const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+    int status = 0;
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > guard) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+class AppCmdLine : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/zqcmdline-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        top = pattern;
+        prog = top / "prog";
+        root = top / "root";
+        fs::create_directories(prog);
+        fs::create_directories(root);
+        // The program folder is the folder of the binary itself, so it is copied, not linked.
+        fs::copy_file(ZQ_APP_EXE, prog / "ZQ100VYR");
+        std::ofstream(prog / "A.HEX", std::ios::binary)
+            << ":10000000000102030405060708090A0B0C0D0E0F78\r\n:00000001FF\r\n";
+    }
+    void TearDown() override { fs::remove_all(top); }
+
+    fs::path top, prog, root;
+};
+
+TEST_F(AppCmdLine, TheProgramDownloadsToEveryUnitAndLeavesItsResultLine) {
+    const struct {
+        std::vector<std::string> args;
+        const char* result;
+        size_t codeBlocks;
+    } cases[] = {
+        {{"-CP=FM33LC046N", "-LF=A.HEX"}, "Download Success\r\n", 64},
+        {{"-XY", "-CP=FM33LC046N", "-LF=MISSING.HEX"}, "Download Failed, Error=0x10.\r\n", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.back());
+        fs::remove(prog / "ResDW.Txt");
+        zqsim::TSimGang gang(root.string(), 2, 3);
+        ASSERT_TRUE(gang.WriteConnectionFile((prog / "ConfigQkt.ini").string()));
+        EXPECT_EQ(RunProgram(prog, root, c.args), 0);
+        EXPECT_EQ(ReadAll(prog / "ResDW.Txt"), c.result);
+        for (int u = 0; u < gang.Count(); ++u) {
+            EXPECT_EQ(gang.Unit(u).RequestCount(zqsim::TSimReq::DnldCode), c.codeBlocks) << "unit " << u;
+            EXPECT_TRUE(gang.Unit(u).Violations().empty()) << "unit " << u;
+        }
+    }
+}
+
+} // namespace
