@@ -48,6 +48,7 @@ TQuorinVyrPrg::TQuorinVyrPrg(std::vector<std::string> args, const TCommFactory& 
     Timer2 = new TTimer(this, 50, false);
     ApplyWindowTexts([](const char*, const char* chinese) { return std::string(chinese); });
     ConnectHandlers();
+    BindOptionByteHandlers();
     QuorinVyrPrg = this;
     MainWnd = this;
 }

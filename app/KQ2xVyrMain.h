@@ -72,6 +72,11 @@ class TQuorinVyrPrg : public TForm, public IMainWindowLink {
     void ClearInformation1Click();
     void CopytoCli1Click();
 
+    // Option-byte editors (KQ2xVyrOptionBytes.cpp)
+    void ButtonCfgClick();
+    void ShowOptionByte1Click();
+    void BindOptionByteHandlers();
+
     // Button panel
     TPanel* PanelBtns;
     TSpeedButton *SpdBtnOpen, *SpdBtnLoadMore, *SpdBtnLdPrj, *SpdBtnDownLoad, *AutoSpdBtn, *SpdBtnBlankChk,
