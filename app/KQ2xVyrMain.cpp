@@ -11,8 +11,10 @@
 #include "DefFlags.h"
 #include "DefGlobals.h"
 #include "FM33xChipSet.h"
+#include "HdlFmWrUpX.h"
 #include "LanguagSX.h"
 #include "ProgramPath.h"
+#include "ReplyHandlers.h"
 #include "StrFmt.h"
 
 uint8_t RecalcPrgRange = 0;
@@ -49,6 +51,7 @@ TQuorinVyrPrg::TQuorinVyrPrg(std::vector<std::string> args, const TCommFactory& 
     ApplyWindowTexts([](const char*, const char* chinese) { return std::string(chinese); });
     ConnectHandlers();
     BindOptionByteHandlers();
+    BindDevSearchHandlers();
     QuorinVyrPrg = this;
     MainWnd = this;
 }
@@ -166,7 +169,9 @@ void TQuorinVyrPrg::FormShow() {
     LayoutGauges(TotDev);
     std::error_code ignored;
     std::filesystem::remove(AppDir + kResultFile, ignored);
-    if (!FileExists(AppDir + kFirmwareFile)) {
+    if (FileExists(AppDir + kFirmwareFile)) {
+        LoadFmWrFile(AppDir + kFirmwareFile);
+    } else {
         FmWrValid = 0;
         AddInfoMsg("File of \"ZQ100VYR.FWR\" not Found!");
         // An unattended run must not wait for a person to close a box.
@@ -185,6 +190,7 @@ void TQuorinVyrPrg::FormShow() {
     } else {
         CmdLinMode = 0;
     }
+    RegisterReplyHandlers();
     FindDevReq = 1;
     Timer2->SetEnabled(true);
 }

@@ -77,6 +77,22 @@ class TQuorinVyrPrg : public TForm, public IMainWindowLink {
     void ShowOptionByte1Click();
     void BindOptionByteHandlers();
 
+    // Device search, timers, port events and the gang-wide programmer commands
+    void BitBtnFindDevClick();
+    void SearchDevices();
+    void Timer1Timer();
+    void Timer2Timer();
+    void SPCommReceiveData(int unit, const uint8_t* buffer, uint16_t length);
+    void SPCommReceiveError(int unit, uint32_t eventMask);
+    void SPCommRequestHangup(int unit);
+    void StartOfflineProgrm1Click();
+    void N10Click();
+    void DoFirmwareUpgrade1Click();
+    // The hand-over to the command-line runner once every unit in use has answered; runs
+    // CmdLineRunner (set by the command-line module) when there is one.
+    void RunCmdLine();
+    std::function<void()> CmdLineRunner;
+
     // Button panel
     TPanel* PanelBtns;
     TSpeedButton *SpdBtnOpen, *SpdBtnLoadMore, *SpdBtnLdPrj, *SpdBtnDownLoad, *AutoSpdBtn, *SpdBtnBlankChk,
@@ -155,10 +171,21 @@ class TQuorinVyrPrg : public TForm, public IMainWindowLink {
     TGauge* GaugeOf(int unit) const;
     void SetDataFlashBoxes(bool checked);
     void ShowAllDataCrc();
+    void BindDevSearchHandlers();
+    void OpenUnitPort(int unit, const std::string& portName);
+    void ProbeOpenPorts();
+    void RemovePortBoxItem(const std::string& portName);
+    bool UnattendedDnldFailed() const;
+    void EndUnattendedRun(const std::string& line);
     ICommPort* PortOf(int unit) const;
 
     std::vector<std::string> args_;
     bool closed_ = false;
+    // Unattended run: the command-line runner has run / how many downloads it started; the result
+    // file has been written.
+    bool cmdLineRan_ = false;
+    int cmdLineDnlds_ = 0;
+    bool runEnded_ = false;
 };
 
 extern TQuorinVyrPrg* QuorinVyrPrg;

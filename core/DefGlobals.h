@@ -60,6 +60,8 @@ struct TDefGlobalsData {
     std::string AppDir;
     ILogMemo* LogMemo;
     uint8_t TotDev, DevCount, DnldDoneCnt, FindDevReq;
+    // Units whose download ended failed (result code, time-out, receive error)
+    uint8_t DnldFailCnt;
     uint8_t CmdLinMode, CmdLinErrFlag, CmdLinErrCode, CmdLinAutoClose;
     uint8_t FmWrValid, FmWrBusy;
     char FmWrVersion[16];
@@ -155,6 +157,7 @@ ZQ_GLOBAL(LogMemo);
 ZQ_GLOBAL(TotDev);
 ZQ_GLOBAL(DevCount);
 ZQ_GLOBAL(DnldDoneCnt);
+ZQ_GLOBAL(DnldFailCnt);
 ZQ_GLOBAL(FindDevReq);
 ZQ_GLOBAL(CmdLinMode);
 ZQ_GLOBAL(CmdLinErrFlag);

@@ -9,7 +9,7 @@ void InitDevCfg() {
     CountCtrl = SnEnable = 0;
     VddOnTime = PwDnTime = 10;   // 100 ms each
     InStbTime = OutStbTime = 17; // 510 ms each
-    AutoStartEn = DnldDoneCnt = DevCount = ChipPartIdx = ChipSeriesCode = 0;
+    AutoStartEn = DnldDoneCnt = DnldFailCnt = DevCount = ChipPartIdx = ChipSeriesCode = 0;
     EepStartAdr = EepEndAdr = CfgStartAdr = FlashStartAdr = FlashEndAdr = 0;
     DataLoaded = ChipSelected = 0;
     for (int n = 0; n < MaxUnits; ++n) {

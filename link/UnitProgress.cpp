@@ -59,6 +59,10 @@ std::string GenericResultText(uint8_t code) {
                       std::string("操作失败！错误代码: ") + num);
 }
 
+bool IsDnldStep(uint8_t pend) {
+    return pend == pcDnldCfg || pend == pcDnldCode || pend == pcDnldData;
+}
+
 bool IsSuccess(uint8_t code) {
     return code == drOk || code == drSuccess;
 }
@@ -89,6 +93,7 @@ void StartUnitProgress(uint16_t ticks, uint16_t count, bool byBlocks, uint8_t un
 }
 
 void EndUnitProgress(bool failed, uint8_t unit) {
+    if (failed && IsDnldStep(PendCmd[unit])) ++DnldFailCnt;
     UnitBusy[unit] = 0;
     if (IGauge* gauge = GaugeArr[unit]) {
         gauge->SetForeColor(failed ? TGaugeColor::gcRed : TGaugeColor::gcBlue);

@@ -8,7 +8,8 @@
 // the reply handlers move the gauge (4 of count); otherwise the 10 ms timer does (ticks/100 + 10 of
 // ticks). Writes no PendCmd and sends nothing.
 void StartUnitProgress(uint16_t ticks, uint16_t count, bool byBlocks, uint8_t unit);
-// Idle, gauge full (red when failed, else blue), PendCmd pcNone. Writes no log line.
+// Idle, gauge full (red when failed, else blue), PendCmd pcNone. Writes no log line. A failed end
+// of a download step counts in DnldFailCnt.
 void EndUnitProgress(bool failed, uint8_t unit);
 // Ends the unit's operation by a result code (0x00 and 0x06 succeed) and logs the code's text.
 void ShowCmdResult(uint8_t code, uint8_t unit);

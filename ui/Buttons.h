@@ -13,7 +13,7 @@ class TSpeedButton : public TControlOf<QToolButton> {
     std::string Caption() const { return StdStr(text()); }
     void SetCaption(const std::string& caption) { setText(QStr(caption)); }
 
-    TNotifyEvent OnClick;
+    THandlerEvent OnClick;
 };
 
 class TBitBtn : public TControlOf<QPushButton> {
@@ -26,7 +26,7 @@ class TBitBtn : public TControlOf<QPushButton> {
     void SetModalResult(TModalResult result) { modalResult_ = result; }
     TModalResult ModalResult() const { return modalResult_; }
 
-    TNotifyEvent OnClick;
+    THandlerEvent OnClick;
 
   private:
     TModalResult modalResult_ = mrNone;

@@ -20,7 +20,7 @@ class TCheckBox : public TControlOf<QCheckBox> {
     bool Checked() const { return isChecked(); }
     void SetChecked(bool checked) { setChecked(checked); }
 
-    TNotifyEvent OnClick;
+    THandlerEvent OnClick;
 };
 
 // The change handler runs on the operator's choices and typing only; code that sets the index,
@@ -38,7 +38,7 @@ class TComboBox : public TControlOf<QComboBox> {
     std::string Text() const { return StdStr(currentText()); }
     void SetText(const std::string& text);
 
-    TNotifyEvent OnChange;
+    THandlerEvent OnChange;
 };
 
 // A single-select list: the operator can change the selection but not empty it. The click handler
@@ -53,8 +53,8 @@ class TListBox : public TControlOf<QListWidget> {
     int ItemIndex() const;
     void SetItemIndex(int index);
 
-    TNotifyEvent OnClick;
-    TNotifyEvent OnDblClick;
+    THandlerEvent OnClick;
+    THandlerEvent OnDblClick;
 
   protected:
     QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
@@ -75,7 +75,7 @@ class TRadioGroup : public TControlOf<QGroupBox> {
     int ItemIndex() const;
     void SetItemIndex(int index);
 
-    TNotifyEvent OnClick;
+    THandlerEvent OnClick;
 
   protected:
     void resizeEvent(QResizeEvent* e) override;

@@ -28,8 +28,8 @@ class TForm : public QDialog {
     void SetModalResult(TModalResult result);
     void Close() { close(); }
 
-    TNotifyEvent OnShow;
-    TNotifyEvent OnClose;
+    THandlerEvent OnShow;
+    THandlerEvent OnClose;
     // With key preview on, OnKeyPress sees every character key typed anywhere in the form before
     // the focused control gets it; the key goes on to the control unchanged.
     void SetKeyPreview(bool on);

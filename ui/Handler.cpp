@@ -8,7 +8,7 @@ void ShowErrorReport(const std::string& text) {
     MessageDlg(text, mtError, mbOK);
 }
 
-bool RunHandler(const TNotifyEvent& handler) {
+bool RunHandler(const THandlerEvent& handler) {
     if (!handler) return true;
     try {
         handler();

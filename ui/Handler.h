@@ -6,10 +6,10 @@
 #include <functional>
 #include <string>
 
-using TNotifyEvent = std::function<void()>;
+using THandlerEvent = std::function<void()>;
 
 // Runs the handler when it is set; never lets an exception escape. False when it raised one.
-bool RunHandler(const TNotifyEvent& handler);
+bool RunHandler(const THandlerEvent& handler);
 
 // The default error report: an error box with the text.
 void ShowErrorReport(const std::string& text);

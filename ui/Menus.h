@@ -37,7 +37,7 @@ class TMenuItem : public QObject {
     // Chooses the item as the operator would.
     void Click() { action_->trigger(); }
 
-    TNotifyEvent OnClick;
+    THandlerEvent OnClick;
 
   private:
     void Bind();

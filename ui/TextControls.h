@@ -27,7 +27,7 @@ class TEdit : public TControlOf<QLineEdit> {
     void SetReadOnly(bool readOnly) { setReadOnly(readOnly); }
     bool ReadOnly() const { return isReadOnly(); }
 
-    TNotifyEvent OnChange;
+    THandlerEvent OnChange;
 
     // False for typed text that grows beyond the maximum length.
     bool AcceptsTyped(const QString& input) const;

@@ -12,7 +12,7 @@ class TTimer : public QObject {
     int Interval() const { return timer_.interval(); }
     void SetInterval(int ms) { timer_.setInterval(ms); }
 
-    TNotifyEvent OnTimer;
+    THandlerEvent OnTimer;
 
   private:
     QTimer timer_;

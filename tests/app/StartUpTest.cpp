@@ -5,6 +5,7 @@
 #include "DefFlags.h"
 #include "LanguagSX.h"
 #include "MainWindowFixture.h"
+#include "SPCOMMA.h"
 
 namespace {
 
@@ -86,9 +87,25 @@ TEST_F(MainWindow, TheLocaleDecidesTheStartLanguage) {
         window->show();
         EXPECT_EQ(IsEnglish, c.english) << c.locale;
         EXPECT_EQ(window->English1->Checked(), c.english == 1) << c.locale;
+        EXPECT_EQ(window->SPComm1->Handle(), 0u) << "the program's ports stay closed until a search";
         window.reset();
     }
     setenv("LC_ALL", "C.UTF-8", 1);
+}
+
+TEST_F(MainWindow, TheProgramsPortsRunAtTheUnitsLineSettings) {
+    window = std::make_unique<TQuorinVyrPrg>(std::vector<std::string>{});
+    for (int unit = 0; unit < MaxUnits; ++unit) {
+        auto* comm = dynamic_cast<TComm*>(window->CommComponent(unit));
+        ASSERT_NE(comm, nullptr);
+        EXPECT_EQ(comm->BaudRate(), 1000000u);
+        EXPECT_EQ(comm->ByteSize(), TByteSize::_8);
+        EXPECT_EQ(comm->Parity(), TParity::None);
+        EXPECT_EQ(comm->StopBits(), TStopBits::_2);
+        EXPECT_FALSE(comm->Outx_CtsFlow());
+        EXPECT_EQ(comm->GetCommName(), "COM2");
+        EXPECT_EQ(comm->ReadIntervalTimeout(), unit < 4 ? 5u : 3u) << unit;
+    }
 }
 
 TEST_F(MainWindow, AnyArgumentMeansCommandLineModeWithoutAModalNotice) {

@@ -1,0 +1,136 @@
+// Start-up to identified units: the search over the connection file, the identification, the
+// firmware upgrades of older and generic units and the search after them.
+#include <sys/stat.h>
+
+#include <algorithm>
+
+#include "FakeDevices.h"
+#include "GangWindowFixture.h"
+
+namespace {
+
+using zqsim::TSimReq;
+
+TEST_F(GangWindow, StartUpSearchesOpensAndIdentifiesEveryUnitInUse) {
+    for (int count : {1, 3, 10}) {
+        SCOPED_TRACE(count);
+        Plug(count);
+        TQuorinVyrPrg& w = Start();
+        ASSERT_TRUE(TickTimer2UntilStopped());
+        EXPECT_EQ(TotDev, count);
+        EXPECT_EQ(DevCount, count);
+        for (int u = 0; u < count; ++u) {
+            EXPECT_EQ(DevLinked[u], 1) << u;
+            EXPECT_EQ(ComPortName[u], gang->ComName(u));
+            EXPECT_NE(CommArr[u]->Handle(), 0u);
+            EXPECT_EQ(gang->Unit(u).RequestCount(TSimReq::Probe), 1u);
+            EXPECT_TRUE(Logged("C1 : Checking Device " + std::to_string(u + 1) + " In " + gang->ComName(u) +
+                               "............"));
+        }
+        EXPECT_TRUE(Logged("C1 : Find Device: ZQ100VYR V1.02,!"));
+        EXPECT_EQ(w.InfoPanel->Caption(), "ZQ100VYR V1.02,");
+        EXPECT_EQ(w.Gauge10->Visible(), count == 10);
+        EXPECT_EQ(FindDevReq, 0);
+        EXPECT_GE(clock.SleptMs(), 50u) << "the probe waits for the opened ports";
+        window.reset();
+        gang.reset();
+        ResetSharedState();
+    }
+}
+
+TEST_F(GangWindow, AUnitThatDoesNotAnswerKeepsTheSearchTimerRunning) {
+    Plug(2);
+    gang->Unit(1).InjectFault(TSimReq::Probe, zqsim::TSimFault::Silence, zqsim::FaultForever);
+    TQuorinVyrPrg& w = Start();
+    w.Timer2Timer();
+    ASSERT_TRUE(PumpUntil([] { return DevCount == 1; }));
+    ASSERT_TRUE(PumpUntil([&] { return gang->Unit(1).RequestCount(TSimReq::Probe) == 1; }));
+    for (int i = 0; i < 20; ++i) {
+        w.Timer2Timer();
+        handOver.Pump();
+    }
+    EXPECT_TRUE(w.Timer2->Enabled());
+    EXPECT_EQ(DevLinked[1], 0);
+    EXPECT_EQ(gang->Unit(1).RequestCount(TSimReq::Probe), 1u) << "no search repeats by itself";
+    EXPECT_TRUE(dialogs.Messages.size() <= 1u) << "only the missing-firmware notice";
+}
+
+TEST_F(GangWindow, AnOlderUnitIsUpgradedAndIdentifiedAgainBeforeTheSearchTimerStops) {
+    PutFirmware();
+    zqsim::TSimConfig old;
+    old.Version = "V1.01";
+    Plug(1, old);
+    TQuorinVyrPrg& w = Start();
+    EXPECT_EQ(FmWrValid, 1);
+    w.Timer2Timer();
+    ASSERT_TRUE(PumpUntil([] { return FmWrBusy == 1 && FmWrUnitBusy[0] == 0; }));
+    EXPECT_EQ(DevCount, 1);
+    EXPECT_TRUE(w.Timer2->Enabled()) << "no stop while an upgrade has not been searched again";
+    const uint64_t slept = clock.SleptMs();
+    ASSERT_TRUE(TickTimer2UntilStopped());
+    EXPECT_GE(clock.SleptMs() - slept, 550u) << "500 ms for the restart, then the probe's 50 ms";
+    zqsim::TSimUnit& u = gang->Unit(0);
+    EXPECT_TRUE(u.UpgradeEnded());
+    EXPECT_EQ(u.RequestCount(TSimReq::Probe), 2u);
+    EXPECT_EQ(u.DeviceText(), "ZQ100VYR V1.03,");
+    EXPECT_EQ(DevCount, 1);
+    EXPECT_EQ(FmWrBusy, 0);
+    EXPECT_TRUE(Logged("C1 : Start to upgrade programmer 1 firmware......"));
+    EXPECT_TRUE(Logged("C1 : Firmware 1 Upgrade Completed!"));
+    EXPECT_TRUE(Logged("C1 : Find Device: ZQ100VYR V1.03,!"));
+    EXPECT_TRUE(u.Violations().empty());
+}
+
+TEST_F(GangWindow, AGenericUnitIsUpgradedUncountedAndThenCounted) {
+    PutFirmware();
+    zqsim::TSimConfig current, generic;
+    current.Version = "V1.03";
+    generic.Model = "ZQ100XX";
+    Plug({current, generic});
+    TQuorinVyrPrg& w = Start();
+    w.Timer2Timer();
+    ASSERT_TRUE(PumpUntil([] { return FmWrBusy == 1 && FmWrUnitBusy[1] == 0 && DevCount == 1; }));
+    EXPECT_EQ(DevCount, 1) << "the generic unit is not counted";
+    ASSERT_TRUE(TickTimer2UntilStopped());
+    EXPECT_EQ(DevCount, 2);
+    EXPECT_EQ(DevLinked[1], 1);
+    EXPECT_EQ(gang->Unit(1).DeviceText(), "ZQ100VYR V1.03,");
+    EXPECT_EQ(gang->Unit(0).RequestCount(TSimReq::FmWrBlk), 0u);
+}
+
+TEST_F(GangWindow, WithoutAConnectionFileTheUnitsAreFoundByPortDetection) {
+    fakedev::TDeviceRoot devices;
+    gang = std::make_unique<zqsim::TSimGang>(devices.Root().string(), 2);
+    devices.MakeSysTree();
+    for (int i = 0; i < 2; ++i) {
+        struct stat st {};
+        ASSERT_EQ(::stat(gang->Unit(i).SlavePath().c_str(), &st), 0);
+        devices.AddUsbTty("ttyUSB" + std::to_string(i), st.st_rdev, "0403", "6001", "FT232R USB UART",
+                          "ftdi_sio");
+    }
+    Start();
+    ASSERT_TRUE(TickTimer2UntilStopped());
+    EXPECT_EQ(TotDev, 2);
+    EXPECT_EQ(DevCount, 2);
+    auto items = PortBoxItems();
+    std::sort(items.begin(), items.end());
+    EXPECT_EQ(items, (std::vector<std::string>{"COM1", "COM2"}));
+    window.reset();
+    gang.reset();
+}
+
+TEST_F(GangWindow, EverySearchCountsAnewAlsoWhenNoPortIsListed) {
+    Plug(1);
+    TQuorinVyrPrg& w = Start();
+    ASSERT_TRUE(TickTimer2UntilStopped());
+    ASSERT_EQ(DevCount, 1);
+    gang.reset();
+    std::filesystem::remove(folder + "/ConfigQkt.ini");
+    w.BitBtnFindDevClick();
+    EXPECT_EQ(w.ComboBoxCOM->ItemCount(), 0);
+    EXPECT_EQ(TotDev, 1);
+    EXPECT_EQ(DevCount, 0);
+    EXPECT_EQ(CommArr[0]->Handle(), 0u);
+}
+
+} // namespace

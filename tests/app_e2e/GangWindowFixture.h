@@ -1,0 +1,155 @@
+#pragma once
+// The main window in-process with its program file in a temp folder and its ten real serial-port
+// components, facing simulated programmer units on ptys behind <root>/dev/COMn. Time is virtual:
+// the fixed clock makes the window's sleeps instant and the tests call the timer handlers; only
+// the port events are real, pumped from the hand-over until a condition holds.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Clock.h"
+#include "DefFlags.h"
+#include "DefGlobals.h"
+#include "HandOver.h"
+#include "KQ2xVyrMain.h"
+#include "ProgramPath.h"
+#include "SimFwrFile.h"
+#include "SimGang.h"
+#include "SysLang.h"
+#include "UiTestSupport.h"
+
+class GangWindow : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ResetSharedState();
+        char pattern[] = "/tmp/zqgang-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        folder = pattern;
+        root = folder + "/root";
+        std::filesystem::create_directories(root + "/dev");
+        ::setenv("ZQ_DEVICE_ROOT", root.c_str(), 1);
+        platform::SetProgramFilePathOverride(folder + "/ZQ100VYR");
+        platform::SetClock(&clock);
+        platform::SetHandOverSink(&handOver);
+        platform::SetSystemLangIdOverride([] { return platform::LANGID_EN_US; });
+    }
+
+    void TearDown() override {
+        window.reset();
+        handOver.Pump();
+        gang.reset();
+        platform::SetHandOverSink(nullptr);
+        platform::SetClock(nullptr);
+        platform::SetSystemLangIdOverride({});
+        platform::SetProgramFilePathOverride({});
+        ::unsetenv("ZQ_DEVICE_ROOT");
+        std::filesystem::remove_all(folder);
+        ResetSharedState();
+    }
+
+    // Units on COM1.., named in the program folder's ConfigQkt.ini.
+    void Plug(const std::vector<zqsim::TSimConfig>& cfgs) {
+        gang = std::make_unique<zqsim::TSimGang>(root, cfgs);
+        ASSERT_TRUE(gang->WriteConnectionFile(folder + "/ConfigQkt.ini"));
+    }
+    void Plug(int count, const zqsim::TSimConfig& cfg = {}) {
+        Plug(std::vector<zqsim::TSimConfig>(static_cast<size_t>(count), cfg));
+    }
+    // A valid firmware file of version V1.03 in the program folder.
+    void PutFirmware() {
+        zqsim::TFwrFields f;
+        f.Image = zqsim::MakeFwrImage("V1.03", 3);
+        ASSERT_TRUE(zqsim::WriteFwrFile(folder + "/ZQ100VYR.FWR", f));
+    }
+
+    TQuorinVyrPrg& Start(std::vector<std::string> args = {},
+                         const TCommFactory& factory = DefaultCommFactory()) {
+        window = std::make_unique<TQuorinVyrPrg>(std::move(args), factory);
+        window->show();
+        return *window;
+    }
+
+    bool PumpUntil(const std::function<bool()>& done, int guardMs = 20000) {
+        return zqsim::TSimUnit::WaitFor(
+            [&] {
+                handOver.Pump();
+                return done();
+            },
+            guardMs);
+    }
+    // 50 ms ticks, each followed by the port events, until the search timer has stopped.
+    bool TickTimer2UntilStopped(int guardMs = 30000) {
+        return PumpUntil(
+            [&] {
+                window->Timer2Timer();
+                handOver.Pump();
+                return !window->Timer2->Enabled();
+            },
+            guardMs);
+    }
+    // Searches at the first 50 ms tick and waits until the units in use are identified.
+    void StartIdentified(std::vector<std::string> args = {}) {
+        Start(std::move(args));
+        ASSERT_TRUE(TickTimer2UntilStopped());
+        ASSERT_EQ(DevCount, TotDev);
+    }
+    void TickTimer1(int n) {
+        for (int i = 0; i < n; ++i)
+            window->Timer1Timer();
+    }
+
+    std::vector<std::string> LogLines() const {
+        std::vector<std::string> lines;
+        for (int i = 0; i < window->InfoMemo->LineCount(); ++i)
+            lines.push_back(window->InfoMemo->Line(i));
+        return lines;
+    }
+    bool Logged(const std::string& line) const {
+        const auto lines = LogLines();
+        return std::find(lines.begin(), lines.end(), "> 09:05:07 " + line) != lines.end();
+    }
+    std::vector<std::string> PortBoxItems() const {
+        std::vector<std::string> items;
+        for (int i = 0; i < window->ComboBoxCOM->ItemCount(); ++i)
+            items.push_back(window->ComboBoxCOM->Item(i));
+        return items;
+    }
+    std::string ResultFile() const {
+        std::ifstream f(folder + "/ResDW.Txt", std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(f), {});
+    }
+    // A chip and an image ready for a download; the units' chips are as large.
+    static void LoadImage() {
+        ChipSelected = 1;
+        ChipSeriesCode = 0x24;
+        ChipPartIdx = 3;
+        FlashSizeKB = 32;
+        FlashPageCnt = 128;
+        FlashEndAdr = 0x7FFF;
+        CfgSize = 512;
+        CfgPageSize = 256;
+        EepPageSize = 256;
+        OpbCountCode = 4;
+        for (uint32_t i = 0; i < 0x8000; ++i)
+            FlashBuf[i] = static_cast<uint8_t>(i * 31 + (i >> 8));
+        DataLoaded = 1;
+    }
+    static zqsim::TSimConfig ChipUnit() {
+        zqsim::TSimConfig cfg;
+        cfg.CodeFlashBytes = 32 * 1024;
+        return cfg;
+    }
+
+    std::string folder, root;
+    platform::TFixedClock clock{{2026, 12, 15, 9, 5, 7, 0}};
+    platform::TQueuedHandOver handOver;
+    TDialogRecorder dialogs;
+    std::unique_ptr<zqsim::TSimGang> gang;
+    std::unique_ptr<TQuorinVyrPrg> window;
+};
