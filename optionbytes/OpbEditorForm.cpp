@@ -1,6 +1,5 @@
 #include "OpbEditorForm.h"
 
-#include <cstring>
 #include <stdexcept>
 
 #include "DefFlags.h"
