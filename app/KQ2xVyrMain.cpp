@@ -52,6 +52,7 @@ TQuorinVyrPrg::TQuorinVyrPrg(std::vector<std::string> args, const TCommFactory& 
     ConnectHandlers();
     BindFileHandlers();
     BindDialogHandlers();
+    BindOptionByteHandlers();
     BindDevSearchHandlers();
     BindOperatorCommands();
     QuorinVyrPrg = this;

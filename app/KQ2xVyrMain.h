@@ -120,6 +120,11 @@ class TQuorinVyrPrg : public TForm, public IMainWindowLink {
     void ClearInformation1Click();
     void CopytoCli1Click();
 
+    // Option-byte editors (KQ2xVyrOptionBytes.cpp)
+    void ButtonCfgClick();
+    void ShowOptionByte1Click();
+    void BindOptionByteHandlers();
+
     // Device search, timers, port events and the gang-wide programmer commands
     void BitBtnFindDevClick();
     void SearchDevices();

@@ -9,6 +9,16 @@
 #include "ConfigSN.h"
 #include "KQ2xVyrMain.h"
 #include "LanguagSX.h"
+#include "OpbFG0AxCfg.h"
+#include "OpbFH0xCfg.h"
+#include "OpbFR0xCfg.h"
+#include "OpbFT0xCfg.h"
+#include "OpbLC0xCfg.h"
+#include "OpbLD5xCfg.h"
+#include "OpbLE0xCfg.h"
+#include "OpbLF0xCfg.h"
+#include "OpbLH0xCfg.h"
+#include "OptionA0Cfg.h"
 #include "PseudoRandom.h"
 #include "QtHandOver.h"
 #include "SetOfsAddr.h"
@@ -22,6 +32,8 @@ int ProgramBlock(int argc, char** argv) {
     // Qt has taken its own options out of argv by now.
     const std::vector<std::string> args(argv + 1, argv + argc);
     TQuorinVyrPrg mainWindow(args);
+    TCfgLD5xxFrm cfgLD5xxFrm(&mainWindow);
+    TOpbLH0xForm opbLH0xForm(&mainWindow);
     mainWindow.SetCaption(AppTitle);
     TAboutForm about(&mainWindow);
     AboutForm = &about;
@@ -32,6 +44,14 @@ int ProgramBlock(int argc, char** argv) {
     ConfigSNForm = &configSn;
     TLogCfgForm logCfg(&mainWindow);
     LogCfgForm = &logCfg;
+    TOpBA0Form opBA0Form(&mainWindow);
+    TOpBLC0xForm opBLC0xForm(&mainWindow);
+    TOpBLE0xForm opBLE0xForm(&mainWindow);
+    TOpBFT0xForm opBFT0xForm(&mainWindow);
+    TOpBLF0xForm opBLF0xForm(&mainWindow);
+    TOpBFR0xForm opBFR0xForm(&mainWindow);
+    TOpBFG0AxForm opBFG0AxForm(&mainWindow);
+    TOpBFH0xForm opBFH0xForm(&mainWindow);
     Randomize();
     TQtHandOverSink handOver;
     platform::SetHandOverSink(&handOver);
