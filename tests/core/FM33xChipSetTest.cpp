@@ -9,16 +9,10 @@
 #include "FM33xChipSet.h"
 #include "LanguagSX.h"
 #include "StubMainWindow.h"
+#include "RecMemo.h"
 
 namespace {
 
-struct TRecMemo : ILogMemo {
-    std::vector<std::string> lines;
-    void AddLine(const std::string& l) override { lines.push_back(l); }
-    int LineCount() const override { return static_cast<int>(lines.size()); }
-    std::string Line(int i) const override { return lines[i]; }
-    void Clear() override { lines.clear(); }
-};
 
 struct TVoltRecorder : TStubMainWindow {
     int voltResets = 0;

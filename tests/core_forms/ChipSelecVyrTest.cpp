@@ -12,6 +12,7 @@
 #include "Dialogs.h"
 #include "FM33xChipSet.h"
 #include "StubMainWindow.h"
+#include "RecMemo.h"
 
 namespace {
 
@@ -29,13 +30,6 @@ class TQtEnvironment : public ::testing::Environment {
 };
 const auto* const qtEnvironment = ::testing::AddGlobalTestEnvironment(new TQtEnvironment);
 
-struct TRecMemo : ILogMemo {
-    std::vector<std::string> lines;
-    void AddLine(const std::string& l) override { lines.push_back(l); }
-    int LineCount() const override { return static_cast<int>(lines.size()); }
-    std::string Line(int i) const override { return lines[i]; }
-    void Clear() override { lines.clear(); }
-};
 
 struct TMainWndRecorder : TStubMainWindow {
     int voltResets = 0;

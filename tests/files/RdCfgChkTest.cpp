@@ -7,16 +7,8 @@
 #include "Crc16.h"
 #include "DefGlobals.h"
 #include "FM33xChipSet.h"
+#include "RecMemo.h"
 
-namespace {
-struct TRecMemo : ILogMemo {
-    std::vector<std::string> lines;
-    void AddLine(const std::string& l) override { lines.push_back(l); }
-    int LineCount() const override { return static_cast<int>(lines.size()); }
-    std::string Line(int i) const override { return lines[i]; }
-    void Clear() override { lines.clear(); }
-};
-} // namespace
 
 TEST(RdCfgChk, LogsTheChipCrcWithoutAndWithItsOptionBytes) {
     ResetSharedState();

@@ -15,6 +15,7 @@
 #include "FrameCodec.h"
 #include "LanguagSX.h"
 #include "StubMainWindow.h"
+#include "RecMemo.h"
 
 using TBytes = std::vector<uint8_t>;
 
@@ -42,13 +43,6 @@ struct TRecGauge : IGauge {
     TGaugeColor ForeColor() const override { return color; }
 };
 
-struct TRecMemo : ILogMemo {
-    std::vector<std::string> lines;
-    void AddLine(const std::string& l) override { lines.push_back(l); }
-    int LineCount() const override { return static_cast<int>(lines.size()); }
-    std::string Line(int i) const override { return lines[i]; }
-    void Clear() override { lines.clear(); }
-};
 
 struct TRecWindow : TStubMainWindow {
     TRecPort ports[MaxUnits];

@@ -5,16 +5,8 @@
 #include "Clock.h"
 #include "DefGlobals.h"
 #include "UnitLog.h"
+#include "RecMemo.h"
 
-namespace {
-struct TRecMemo : ILogMemo {
-    std::vector<std::string> lines;
-    void AddLine(const std::string& l) override { lines.push_back(l); }
-    int LineCount() const override { return static_cast<int>(lines.size()); }
-    std::string Line(int i) const override { return lines[i]; }
-    void Clear() override { lines.clear(); }
-};
-} // namespace
 
 TEST(UnitLog, LinesCarryTimeAndUnitCountedFromOne) {
     ResetSharedState();
