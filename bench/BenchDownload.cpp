@@ -7,7 +7,7 @@
 #include "BenchSuites.h"
 #include "BenchWindow.h"
 #include "DefGlobals.h"
-#include "StepStarters.h"
+#include "FM33xChipSet.h"
 
 namespace {
 
@@ -21,26 +21,33 @@ struct TDownloadRun {
     int Exchanges = 0;
 };
 
-// A full code-flash image of the chip, no byte 0xFF, as a loaded file leaves it.
-void LoadFullImage() {
+// The part selected as the chip dialog does, and a full code-flash image for it with no byte
+// 0xFF, as a loaded file leaves it.
+void LoadFullImage(const char* part) {
+    ChipName = part;
+    ChipSelected = 1;
+    SetChipSeries(part);
+    FlashSizeKB = GetFlashSizeKB(part);
+    FlashPageCnt = static_cast<uint16_t>(FlashSizeKB * 4);
+    InitOpbDefaults();
+    SetChipDefaults();
     const uint32_t size = FlashSizeKB * 1024u;
     for (uint32_t i = 0; i < size; ++i)
         FlashBuf[i] = static_cast<uint8_t>((i * 31 + (i >> 9)) % 255);
     FlashEndAdr = FlashStartAdr + size - 1;
-    FlashPageCnt = static_cast<uint16_t>(size / 256);
     DataLoaded = 1;
 }
 
 TDownloadRun RunDownload(int units, const char* chip, bool paced) {
-    TBenchWindow bench(units, paced, chip);
+    TBenchWindow bench(units, paced);
     bench.StartIdentified();
-    LoadFullImage();
+    LoadFullImage(chip);
     bench.Sim().TakeLineFigures();
     const double t0 = NowS(), cpu0 = CpuS();
     DnldDoneCnt = 0;
-    for (uint8_t u = 0; u < units; ++u)
-        CmdStartDnld(u);
+    bench.Window().DnldAllUnits();
     if (!RunUntil([&] { return DnldDoneCnt == units; }, 120)) throw std::runtime_error("a download did not end");
+    if (DnldFailCnt != 0) throw std::runtime_error("a download failed");
     TDownloadRun run;
     run.HostS = NowS() - t0;
     run.CpuPerUnitS = (CpuS() - cpu0) / units;

@@ -53,10 +53,10 @@ TSample CopyOnce(uint32_t bytes) {
 
 void BenchHexFill(int runs) {
     for (const uint32_t kib : {512u, 2048u}) {
-        TBenchWindow bench(0, false);
-        bench.Window().show();
         std::vector<TSample> time, memory;
         for (int i = 0; i < runs; ++i) {
+            TBenchWindow bench(0, false); // a fresh view: no memory of an earlier fill to reuse
+            bench.Window().show();
             const TSample fill = FillOnce(bench, kib * 1024), copy = CopyOnce(kib * 1024);
             time.push_back({fill.Figure, copy.Figure});
             memory.push_back({fill.Reference, copy.Reference});
@@ -91,7 +91,7 @@ TSample StartUpOnce() {
 // CPU share of one core over some seconds of an idle event loop, with 10 units linked against
 // the same window with none.
 double IdleCpu(int units) {
-    TBenchWindow bench(units, false, units > 0 ? "FM33LC046N" : "");
+    TBenchWindow bench(units, false);
     if (units > 0)
         bench.StartIdentified();
     else

@@ -30,7 +30,7 @@ void RunFor(double s) {
     RunUntil([&] { return NowS() >= end; }, s + 1);
 }
 
-TBenchWindow::TBenchWindow(int units, bool paced, const std::string& chip) {
+TBenchWindow::TBenchWindow(int units, bool paced) {
     ResetSharedState();
     const std::string root = dir_.Path() + "/root", prog = dir_.Path() + "/prog";
     std::filesystem::create_directories(root + "/dev");
@@ -38,10 +38,7 @@ TBenchWindow::TBenchWindow(int units, bool paced, const std::string& chip) {
     ::setenv("ZQ_DEVICE_ROOT", root.c_str(), 1);
     platform::SetProgramFilePathOverride(prog + "/ZQ100VYR");
     if (units > 0) sim_ = std::make_unique<TSimProcess>(root, prog + "/ConfigQkt.ini", units, paced);
-    std::vector<std::string> args;
-    if (!chip.empty()) args.push_back("-CP=" + chip);
-    window_ = std::make_unique<TQuorinVyrPrg>(args, DefaultCommFactory());
-    window_->CmdLineRunner = [] {}; // the benchmark starts the download itself
+    window_ = std::make_unique<TQuorinVyrPrg>(std::vector<std::string>{}, DefaultCommFactory());
     units_ = units;
 }
 

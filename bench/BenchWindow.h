@@ -17,9 +17,8 @@ void RunFor(double s);
 
 class TBenchWindow {
   public:
-    // units 0: no simulator and no connection file. The window runs in command-line mode with the
-    // chip (the start-up search then waits for every unit), or in operator mode without one.
-    TBenchWindow(int units, bool paced, const std::string& chip = "");
+    // units 0: no simulator and no connection file.
+    TBenchWindow(int units, bool paced);
     ~TBenchWindow();
     // Shows the window and waits until every unit is identified and the search timer has stopped.
     void StartIdentified();
