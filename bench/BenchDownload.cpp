@@ -46,7 +46,8 @@ TDownloadRun RunDownload(int units, const char* chip, bool paced) {
     const double t0 = NowS(), cpu0 = CpuS();
     DnldDoneCnt = 0;
     bench.Window().DnldAllUnits();
-    if (!RunUntil([&] { return DnldDoneCnt == units; }, 120)) throw std::runtime_error("a download did not end");
+    if (!RunUntil([&] { return DnldDoneCnt == units; }, 120))
+        throw std::runtime_error("a download did not end");
     if (DnldFailCnt != 0) throw std::runtime_error("a download failed");
     TDownloadRun run;
     run.HostS = NowS() - t0;
@@ -67,11 +68,12 @@ struct TImage {
     const char* Name;
     const char* Chip; // a part whose code flash is as large
 };
-constexpr TImage Images[] = {{"256 KiB", "FM33LC046N"}, {"512 KiB", "FM33LC043N"}};
+constexpr TImage Images[] = {{"256 KiB", "FM33LC046N"}, {"512 KiB", "FM33A068"}};
 constexpr int UnitCounts[] = {1, 10};
 
 std::string Label(const char* what, const TImage& image, int units) {
-    return std::string(what) + " " + image.Name + ", " + std::to_string(units) + (units == 1 ? " unit" : " units");
+    return std::string(what) + " " + image.Name + ", " + std::to_string(units) +
+           (units == 1 ? " unit" : " units");
 }
 
 } // namespace

@@ -63,7 +63,8 @@ void BenchFormat(const TFormat& f, int runs) {
     Measure(std::string("load 2 MiB ") + f.Name + " against srec_cat to binary", "s", runs, [&] {
         uint32_t minAdr = 0, maxAdr = 0, sum = 0;
         const double ours = TimedS([&] {
-            if (f.Read(file, minAdr, maxAdr, sum, nullptr) != 0) throw std::runtime_error("the file did not load");
+            if (f.Read(file, minAdr, maxAdr, sum, nullptr) != 0)
+                throw std::runtime_error("the file did not load");
         });
         return TSample{ours, SrecCatS(file + " " + f.SrecName + " -o " + out + ".bin -binary")};
     });

@@ -23,8 +23,12 @@ class TSilentAnswerer : public IDialogAnswerer {
 };
 
 const std::map<std::string, void (*)(int)> Suites = {
-    {"download", BenchDownloadPaced}, {"unpaced", BenchDownloadUnpaced}, {"files", BenchFiles},
-    {"views", BenchViews},            {"startup", BenchStartUp},         {"handover", BenchHandOver},
+    {"download", BenchDownloadPaced},
+    {"unpaced", BenchDownloadUnpaced},
+    {"files", BenchFiles},
+    {"views", BenchViews},
+    {"startup", BenchStartUp},
+    {"handover", BenchHandOver},
 };
 const char* const Order[] = {"download", "unpaced", "files", "views", "startup", "handover"};
 
@@ -41,7 +45,8 @@ int main(int argc, char** argv) {
         else if (Suites.count(a))
             chosen.push_back(a);
         else {
-            std::fprintf(stderr, "usage: zqbench [--runs N] [download|unpaced|files|views|startup|handover]...\n");
+            std::fprintf(stderr,
+                         "usage: zqbench [--runs N] [download|unpaced|files|views|startup|handover]...\n");
             return 2;
         }
     }

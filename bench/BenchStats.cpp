@@ -35,8 +35,8 @@ void PrintRow(const std::string& name, const std::string& unit, const std::vecto
         ref.push_back(s.Reference);
         ratio.push_back(s.Reference != 0 ? s.Figure / s.Reference : 0);
     }
-    std::printf("| %s | %s | %.4g | %.4g | %.4g | %.4g | %.3f | %.3f |\n", name.c_str(), unit.c_str(), Min(fig),
-                Median(fig), Min(ref), Median(ref), Min(ratio), Median(ratio));
+    std::printf("| %s | %s | %.4g | %.4g | %.4g | %.4g | %.3f | %.3f |\n", name.c_str(), unit.c_str(),
+                Min(fig), Median(fig), Min(ref), Median(ref), Min(ratio), Median(ratio));
     std::fflush(stdout);
 }
 

@@ -123,10 +123,12 @@ TSample HandOverOnce() {
             handOver += NowS() - t0;
         }
     });
-    RunUntil([&] {
-        std::lock_guard<std::mutex> g(m);
-        return ran == Rounds;
-    }, 30);
+    RunUntil(
+        [&] {
+            std::lock_guard<std::mutex> g(m);
+            return ran == Rounds;
+        },
+        30);
     worker.join();
 
     int turn = 0;
@@ -159,8 +161,9 @@ void BenchViews(int runs) {
 
 void BenchStartUp(int runs) {
     Measure("start-up to the window shown against a bare window", "s", runs, StartUpOnce);
-    Measure("idle CPU share of one core, 10 units linked against none", "core", runs,
-            [] { return TSample{IdleCpu(10), IdleCpu(0)}; });
+    Measure("idle CPU share of one core, 10 units linked against none", "core", runs, [] {
+        return TSample{IdleCpu(10), IdleCpu(0)};
+    });
 }
 
 void BenchHandOver(int runs) {

@@ -12,8 +12,8 @@ extern char** environ;
 TSimProcess::TSimProcess(const std::string& root, const std::string& ini, int units, bool paced) {
     int fds[2];
     if (::pipe(fds) != 0) throw std::runtime_error("no pipe");
-    std::vector<std::string> args = {ZQ_SIM_TOOL, "--root", root, "--units", std::to_string(units),
-                                     "--first-com", "1", "--ini", ini};
+    std::vector<std::string> args = {ZQ_SIM_TOOL,   "--root", root,    "--units", std::to_string(units),
+                                     "--first-com", "1",      "--ini", ini};
     if (paced) args.push_back("--paced");
     std::vector<char*> argv;
     for (std::string& a : args)
