@@ -3,12 +3,12 @@
 // SIGUSR1 prints one line per unit with what went over its line since the last SIGUSR1 (or the
 // start): "line <i> <bytes in> <bytes out> <first byte in> <end of last write>", the times in ns
 // of the steady clock (CLOCK_MONOTONIC, shared by every process), then "end".
+#include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <chrono>
-#include <cstdint>
 
 #include "SimGang.h"
 
