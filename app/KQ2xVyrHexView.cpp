@@ -41,6 +41,7 @@ uint32_t EepImageLength() {
 // bytes, the bytes as text.
 std::string HexCell(const std::vector<uint8_t>& image, uint32_t firstAddress, int col, int row) {
     const size_t first = static_cast<size_t>(row) * 16;
+    if (first >= image.size()) return {}; // a row added behind the image
     const size_t end = std::min(first + 16, image.size());
     char cell[16];
     if (col == 0) {
