@@ -14,8 +14,8 @@
 #include "DefGlobals.h"
 #include "FrameCodec.h"
 #include "LanguagSX.h"
-#include "StubMainWindow.h"
 #include "RecMemo.h"
+#include "StubMainWindow.h"
 
 using TBytes = std::vector<uint8_t>;
 
@@ -43,7 +43,6 @@ struct TRecGauge : IGauge {
     TGaugeColor ForeColor() const override { return color; }
 };
 
-
 struct TRecWindow : TStubMainWindow {
     TRecPort ports[MaxUnits];
     TRecGauge gauges[MaxUnits];
@@ -65,10 +64,10 @@ struct TRecWindow : TStubMainWindow {
     }
     int advanceSn = 0, rdCodeChk = 0, eepView = 0;
     std::vector<int> rdCfgChk;
-    // As the main window with both serial-number boxes checked.
-    void AdvanceSn() override {
+    // As the main window does.
+    void AdvanceSn(uint32_t by) override {
         ++advanceSn;
-        SnStart += SnStep;
+        SnStart += by;
     }
     void ShowRdCodeChk() override { ++rdCodeChk; }
     void FillEepView() override { ++eepView; }
