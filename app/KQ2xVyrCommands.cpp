@@ -5,6 +5,7 @@
 #include "FM33xChipSet.h"
 #include "KQ2xVyrMain.h"
 #include "LanguagSX.h"
+#include "SerialRuns.h"
 #include "SetRdAddr.h"
 #include "StepStarters.h"
 
@@ -13,15 +14,28 @@ namespace {
 using TStepStarter = void (*)(uint8_t unit);
 
 enum TAutoSeqReset : bool { asKeep = false, asClear = true };
+// Whether the command's units program chips: they take their serial numbers as one run.
+enum TSnRunUse : bool { srNone = false, srRun = true };
 
-// Every unit in use drops its unframed bytes (and, for a single step, leaves the automatic
-// sequence), busy or not; only the linked idle ones start the step.
-void ForUnitsInUse(TStepStarter starter, TAutoSeqReset autoSeq) {
-    for (int u = 0; u < TotDev && u < MaxUnits; ++u) {
-        const auto unit = static_cast<uint8_t>(u);
+// The linked idle units in use, bit u for unit u.
+uint16_t IdleUnits() {
+    uint16_t units = 0;
+    for (int u = 0; u < TotDev && u < MaxUnits; ++u)
+        if (DevLinked[u] == 1 && UnitBusy[u] == 0) units = static_cast<uint16_t>(units | 1u << u);
+    return units;
+}
+
+// Starts the step on every linked idle unit in use; only those drop their unframed bytes (and,
+// for a single step, leave the automatic sequence). A busy unit keeps its half-received reply and
+// its chain.
+void ForUnitsInUse(TStepStarter starter, TAutoSeqReset autoSeq, TSnRunUse sn = srNone) {
+    const uint16_t units = IdleUnits();
+    if (sn == srRun) OpenSnRun(units);
+    for (uint8_t unit = 0; unit < MaxUnits; ++unit) {
+        if (!(units & 1u << unit)) continue;
         RxLen[unit] = 0;
         if (autoSeq == asClear) AutoSeq[unit] = 0;
-        if (DevLinked[unit] == 1 && UnitBusy[unit] == 0) starter(unit);
+        starter(unit);
     }
 }
 
@@ -86,7 +100,7 @@ void TQuorinVyrPrg::AutoSpdBtnClick() {
     if (!ChipSelectedOrTell() || !DataLoadedOrTell()) return;
     LogOpbData();
     CollectCtrlCfg();
-    ForUnitsInUse(CmdAutoBlankChk, asKeep);
+    ForUnitsInUse(CmdAutoBlankChk, asKeep, srRun);
 }
 
 void TQuorinVyrPrg::SpdBtnDownLoadClick() {
@@ -121,7 +135,7 @@ void TQuorinVyrPrg::SpdBtnProgClick() {
     // Sends the settings of the last collection.
     ShowChipSettingsPage();
     if (!ChipSelectedOrTell() || !DataLoadedOrTell()) return;
-    ForUnitsInUse(CmdPrgCode, asClear);
+    ForUnitsInUse(CmdPrgCode, asClear, srRun);
 }
 
 void TQuorinVyrPrg::SpdBtnVerifyClick() {
@@ -163,8 +177,9 @@ void TQuorinVyrPrg::ReadNVmData1Click() {
         return;
     }
     CollectCtrlCfg();
+    if (UnitBusy[0] != 0) return;
     RxLen[0] = 0;
-    if (UnitBusy[0] == 0) CmdRdOpb(0);
+    CmdRdOpb(0);
 }
 
 void TQuorinVyrPrg::ReadAddress1Click() {

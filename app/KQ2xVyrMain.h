@@ -41,7 +41,7 @@ class TQuorinVyrPrg : public TForm, public IMainWindowLink {
     void ResetVoltageChoice() override;
     void SetInfoPanelText(const std::string& text) override;
     TMsgAnswer ErrorBoxYesAbort(const std::string& text) override;
-    void AdvanceSn() override;
+    void AdvanceSn(uint32_t by) override;
     void ShowRdCodeChk() override;
     void FillEepView() override;
     void LogRdCfgChk(uint8_t unit) override;

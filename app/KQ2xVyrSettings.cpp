@@ -1,5 +1,7 @@
 // The main window's settings collection: the job settings and control flag bytes taken from the
 // controls before a command, and the serial-number and count controls.
+#include <stdexcept>
+
 #include "DefFlags.h"
 #include "DefGlobals.h"
 #include "FM33xChipSet.h"
@@ -7,6 +9,7 @@
 #include "ImageRange.h"
 #include "IntText.h"
 #include "KQ2xVyrMain.h"
+#include "LanguagSX.h"
 #include "StrFmt.h"
 
 namespace {
@@ -38,6 +41,11 @@ std::string SerialNumberText(uint32_t sn, bool decimal) {
 
 void TQuorinVyrPrg::CollectCtrlCfg() {
     const uint32_t snAddr = BoxValue32(AddrEdit);
+    // Refused before anything changes: no data-flash block could carry the number.
+    if (CheckBoxSN->Checked() && snAddr >= EepAreaStart && EepSize == 0)
+        throw std::runtime_error(
+            SelLangStr("The S/N Address lies in Data Flash, but the chip has no Data Flash!",
+                       "序列号地址位于Data Flash，但芯片没有Data Flash！"));
     if (CheckBoxSN->Checked()) {
         if (snAddr >= EepAreaStart) {
             ChkBoxErsDF->SetChecked(true);
@@ -141,9 +149,9 @@ void TQuorinVyrPrg::ChkBoxPrgDFClick() {
     if (ChkBoxPrgDF->Checked()) RecalcPrgRange = 1;
 }
 
-void TQuorinVyrPrg::AdvanceSn() {
+void TQuorinVyrPrg::AdvanceSn(uint32_t by) {
     // Works on the collected start value: a number typed since the last collection is overwritten.
-    if (!ChkBoxPCSN->Checked() || !CheckBoxSN->Checked()) return;
-    SnStart += SnStep;
+    // Whether the run numbered its chips was settled when it started, whatever the boxes show now.
+    SnStart += by;
     SNEdit1->SetText(SerialNumberText(SnStart, ChkBoxSNDP->Checked()));
 }

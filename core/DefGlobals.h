@@ -48,9 +48,11 @@ struct TDefGlobalsData {
     uint8_t AutoSeq[UnitSlots], FmWrUnitBusy[UnitSlots];
     uint16_t RxTimeOut[UnitSlots], RxLen[UnitSlots], BlkCnt[UnitSlots], BlkTotal[UnitSlots];
     uint32_t OkCnt[UnitSlots], NgCnt[UnitSlots];
-    // Serial number that every program block of the unit's current run carries, taken when the
-    // run starts
-    uint32_t RunSn[UnitSlots];
+    // Serial-number settings and number of the unit's current run
+    TUnitSn RunSn[UnitSlots];
+    // Runs with serial numbers on that have not ended, and the numbers they hold beyond SnStart
+    TSnRun SnRuns[MaxUnits];
+    uint32_t SnReserved;
     // Per-unit frame buffers
     uint8_t CmdBuf[UnitSlots][CmdBufSize];
     uint8_t TxBuf[UnitSlots][TxBufSize];
@@ -148,6 +150,8 @@ ZQ_GLOBAL(BlkTotal);
 ZQ_GLOBAL(OkCnt);
 ZQ_GLOBAL(NgCnt);
 ZQ_GLOBAL(RunSn);
+ZQ_GLOBAL(SnRuns);
+ZQ_GLOBAL(SnReserved);
 ZQ_GLOBAL(CmdBuf);
 ZQ_GLOBAL(TxBuf);
 ZQ_GLOBAL(RxFrameBuf);

@@ -2,8 +2,8 @@
 // Small shared code sets of the per-unit state.
 #include <cstdint>
 
-constexpr int MaxUnits = 10;   // units 0..9
-constexpr int UnitSlots = 11;  // per-unit arrays have one spare slot (10), never used
+constexpr int MaxUnits = 10;  // units 0..9
+constexpr int UnitSlots = 11; // per-unit arrays have one spare slot (10), never used
 
 // Awaited-reply code of a unit (PendCmd).
 enum TPendCmd : uint8_t {
@@ -27,14 +27,29 @@ enum TPendCmd : uint8_t {
     pcNone = 0xFF,
 };
 
+// A unit's serial-number settings and number, fixed when its run starts; the program blocks and
+// the verify compares of the run use these, never the settings as they stand later.
+struct TUnitSn {
+    uint8_t Enable, Online, BigEndian;
+    uint8_t Fresh; // taken by a command for the unit, its starter not yet run
+    uint32_t Addr, Value;
+};
+
+// A run with serial numbers on that has not ended: its units still running and the numbers it
+// holds (highest unit + 1 steps).
+struct TSnRun {
+    uint16_t Units;
+    uint32_t Span;
+};
+
 // Sizes of the static buffers.
-constexpr uint32_t FlashBufSize = 0x200000;  // 2 MiB code image
-constexpr uint32_t EepBufSize = 0x10000;     // 64 KiB data-flash image
-constexpr uint32_t CfgBufSize = 0x1000;      // 4 KiB option-byte image
-constexpr uint32_t CmdBufSize = 8192;        // request being built / decoded reply
-constexpr uint32_t TxBufSize = 8448;         // >= 8347, the longest request with every byte escaped
+constexpr uint32_t FlashBufSize = 0x200000; // 2 MiB code image
+constexpr uint32_t EepBufSize = 0x10000;    // 64 KiB data-flash image
+constexpr uint32_t CfgBufSize = 0x1000;     // 4 KiB option-byte image
+constexpr uint32_t CmdBufSize = 8192;       // request being built / decoded reply
+constexpr uint32_t TxBufSize = 8448;        // >= 8347, the longest request with every byte escaped
 // The largest legal reply fully escaped plus one more received chunk of up to 2048 bytes.
 constexpr uint32_t RxBufSize = 16384;
 constexpr uint32_t RxFrameBufSize = 16384;
-constexpr uint32_t FmWrBufSize = 0x10000;    // 64 KiB firmware image
+constexpr uint32_t FmWrBufSize = 0x10000; // 64 KiB firmware image
 constexpr uint32_t PrjCfgBufSize = 0x1000;

@@ -66,8 +66,8 @@ class IMainWindowLink {
     // Shows a modal error box with Yes and Abort and returns the button chosen. Other units' events
     // and the timers keep running while it is open.
     virtual TMsgAnswer ErrorBoxYesAbort(const std::string& text) = 0;
-    // Advances SnStart by SnStep when serial-number insertion and online numbering are both checked.
-    virtual void AdvanceSn() = 0;
+    // Advances SnStart by `by` (modulo 2^32) and shows it: a run with serial numbers on has ended.
+    virtual void AdvanceSn(uint32_t by) = 0;
     // After a code-flash read into FlashBuf: logs the checksums read and refills the code view.
     virtual void ShowRdCodeChk() = 0;
     // After a data-flash read into EepBuf: recomputes its checksums and refills the data view.

@@ -8,6 +8,7 @@
 #include "FrameCodec.h"
 #include "ProtocolValues.h"
 #include "PseudoRandom.h"
+#include "SerialRuns.h"
 
 namespace {
 constexpr uint16_t BlkSize = 4096;
@@ -37,13 +38,13 @@ void CopyImageBlock(const uint8_t* image, uint32_t imageSize, uint64_t start, ui
 
 // Writes the serial number of the unit's run over the bytes of the block that hold it; a number
 // that straddles two blocks gets its bytes patched into each of them.
-void PatchSn(uint64_t snIndex, uint64_t blkStart, uint8_t unit) {
-    const uint32_t v = RunSn[unit];
+void PatchSn(uint32_t snIndex, uint64_t blkStart, uint8_t unit) {
+    const TUnitSn& sn = RunSn[unit];
     for (uint32_t k = 0; k < 4; ++k) {
-        const uint64_t idx = snIndex + k;
+        const uint64_t idx = uint64_t{snIndex} + k;
         if (idx < blkStart || idx >= blkStart + BlkSize) continue;
-        const uint32_t shift = SnBigEndian ? 8 * (3 - k) : 8 * k;
-        CmdBuf[unit][HdrLen + ParamLen + (idx - blkStart)] = static_cast<uint8_t>(v >> shift);
+        const uint32_t shift = sn.BigEndian ? 8 * (3 - k) : 8 * k;
+        CmdBuf[unit][HdrLen + ParamLen + (idx - blkStart)] = static_cast<uint8_t>(sn.Value >> shift);
     }
 }
 
@@ -147,8 +148,7 @@ void TxPrgCodeBlk(uint8_t cmd, uint16_t page, uint32_t bufOfs, uint8_t unit) {
     PutParamFrame(cmd, page >> 2, ParamLen + BlkSize, unit);
     const uint64_t s = (static_cast<uint64_t>(BlkCnt[unit] & 0xFFF) << 8) + bufOfs;
     CopyImageBlock(FlashBuf, FlashBufSize, s, CmdBuf[unit] + HdrLen + ParamLen);
-    if (SnEnable != 0 && SnAddr < FlashEndAdr)
-        PatchSn(static_cast<uint64_t>(SnAddr) - FlashStartAdr, s, unit);
+    if (uint32_t i = 0; SnCodeIndex(unit, i)) PatchSn(i, s, unit);
     TxFrame(HdrLen + ParamLen + BlkSize, unit);
 }
 
@@ -156,7 +156,7 @@ void TxPrgDataBlk(uint8_t cmd, uint16_t page, uint8_t unit) {
     PutParamFrame(cmd, page >> 2, ParamLen + BlkSize, unit);
     const uint64_t s = static_cast<uint64_t>(BlkCnt[unit] & 0xFFF) << 8;
     CopyImageBlock(EepBuf, EepBufSize, s, CmdBuf[unit] + HdrLen + ParamLen);
-    if (SnOnline == 1 && SnAddr >= EepStartAdr) PatchSn(SnAddr - EepStartAdr, s, unit);
+    if (uint32_t i = 0; SnDataIndex(unit, i)) PatchSn(i, s, unit);
     TxFrame(HdrLen + ParamLen + BlkSize, unit);
 }
 
@@ -234,8 +234,4 @@ void BuildCfgBlk(uint16_t ofs, uint8_t unit) {
 
 void PutStrField(const std::string& text, uint16_t ofs, uint16_t width, uint8_t unit) {
     PutTextBytes(text, reinterpret_cast<char*>(CmdBuf[unit] + ofs), width);
-}
-
-void TakeRunSn(uint8_t unit) {
-    RunSn[unit] = SnStart + unit * static_cast<uint32_t>(SnStep);
 }

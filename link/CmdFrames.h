@@ -108,7 +108,8 @@ void TxCmdParam(uint8_t cmd, uint16_t arg, uint8_t unit);
 void TxCmdParam4(uint8_t cmd, uint16_t arg, uint8_t unit);
 void TxRdSpecAdrCmd(uint8_t cmd, uint16_t arg, uint8_t unit);
 void TxWtOpb(uint8_t unit);
-// page: the unit's BlkCnt (256-byte pages); bufOfs: FlashBufOfs.
+// page: the unit's BlkCnt (256-byte pages); bufOfs: FlashBufOfs. The program blocks carry the
+// serial number of the unit's run (SerialRuns).
 void TxPrgCodeBlk(uint8_t cmd, uint16_t page, uint32_t bufOfs, uint8_t unit);
 void TxPrgDataBlk(uint8_t cmd, uint16_t page, uint8_t unit);
 void TxDnldCodeBlk(uint8_t cmd, uint16_t page, uint32_t bufOfs, uint8_t unit);
@@ -117,10 +118,6 @@ void TxDnldDataBlk(uint8_t cmd, uint16_t page, uint8_t unit);
 void TxDnldCfgBlk(uint8_t cmd, uint16_t key, uint8_t unit);
 void TxResetCmd(uint8_t unit);
 void TxStartAppCmd(uint8_t unit);
-
-// Fixes the serial number of a unit's run, SnStart + unit x SnStep as they stand now; every program
-// block of the run carries it, whatever SnStart or SnStep become meanwhile.
-void TakeRunSn(uint8_t unit);
 
 void BuildParamBlk(uint16_t ofs, uint16_t arg, uint8_t unit);
 void BuildCfgBlk(uint16_t ofs, uint8_t unit);

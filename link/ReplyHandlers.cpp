@@ -11,6 +11,7 @@
 #include "DevResult.h"
 #include "HdlComRx.h"
 #include "LanguagSX.h"
+#include "SerialRuns.h"
 #include "StatusReport.h"
 #include "StepStarters.h"
 #include "StrFmt.h"
@@ -54,6 +55,15 @@ uint8_t DataReplyStatus(uint8_t status, uint8_t unit, uint16_t len, uint32_t nee
     return ReplyDataLen(unit, len) >= need ? drOk : drPacketErr;
 }
 
+// A block step is acknowledged only by a one-byte reply, the unit's result: any other frame that
+// arrives while a block is awaited is a packet error. False (the operation ended) unless acknowledged.
+bool BlockAcked(uint8_t status, uint8_t unit) {
+    const uint8_t s = status == drFrameChkErr || PayloadLenField(unit) == 1 ? status : uint8_t(drPacketErr);
+    if (IsOk(s)) return true;
+    ShowCmdResult(s, unit);
+    return false;
+}
+
 // Adds one 4 KiB block; true when the step has reached its page count.
 bool BlockAdvance(uint8_t unit) {
     BlkCnt[unit] = static_cast<uint16_t>(BlkCnt[unit] + PagesPerBlock);
@@ -84,6 +94,12 @@ struct TSnWindow {
     bool Skips(uint32_t k) const { return on && k >= first && k - first < 4; }
 };
 
+TSnWindow SnWindow(bool (*where)(uint8_t, uint32_t&), uint8_t unit) {
+    TSnWindow w{false, 0};
+    w.on = where(unit, w.first);
+    return w;
+}
+
 bool BoxSaysAbort(const std::string& fmt, uint8_t unit, uint32_t adr, uint8_t image, uint8_t chip) {
     const std::string text = StrFmt(fmt.c_str(), unit + 1u, adr, image, chip);
     return !MainWnd || MainWnd->ErrorBoxYesAbort(text) == TMsgAnswer::maAbort;
@@ -107,7 +123,7 @@ void AfterVerify(uint8_t unit, bool dataNext) {
 bool CmpCodeBlk(uint8_t unit) {
     const TBlock data = CopyBlock(unit);
     const uint32_t base = BlkCnt[unit] * 256u + FlashBufOfs;
-    const TSnWindow sn{SnEnable != 0 && SnAddr < FlashEndAdr, SnAddr - FlashStartAdr};
+    const TSnWindow sn = SnWindow(SnCodeIndex, unit);
     for (uint32_t i = 0; i < BlockBytes && base + i < FlashBufSize; ++i) {
         const uint32_t k = base + i;
         if (sn.Skips(k) || data[i] == FlashBuf[k]) continue;
@@ -122,7 +138,7 @@ bool CmpCodeBlk(uint8_t unit) {
 bool CmpDataBlk(uint8_t unit) {
     const TBlock data = CopyBlock(unit);
     const uint32_t base = BlkCnt[unit] * 256u;
-    const TSnWindow sn{SnOnline == 1 && SnAddr >= EepStartAdr, SnAddr - EepStartAdr};
+    const TSnWindow sn = SnWindow(SnDataIndex, unit);
     const std::string fmt = SelLangStr("Chip %u:Address=0x%04X,Buffer=0x%02X,Chip=0x%02X",
                                        "芯片%u：地址=0x%04X，缓冲区=0x%02X，芯片=0x%02X");
     bool same = true;
@@ -142,12 +158,11 @@ void StoreRdCodeBlk(uint8_t unit) {
 }
 
 void RxDnldStartAck(uint8_t status, uint8_t unit, uint16_t) {
-    if (!IsOk(status)) return ShowCmdResult(status, unit);
-    CmdDnldCodeBlk(unit);
+    if (BlockAcked(status, unit)) CmdDnldCodeBlk(unit);
 }
 
 void RxDnldCodeBlkAck(uint8_t status, uint8_t unit, uint16_t) {
-    if (!IsOk(status)) return ShowCmdResult(status, unit);
+    if (!BlockAcked(status, unit)) return;
     if (!BlockAdvance(unit)) return TxDnldCodeBlk(wcDnldCodeBlk, BlkCnt[unit], FlashBufOfs, unit);
     if (EepPrgEn)
         CmdDnldDataBlk(unit);
@@ -156,7 +171,7 @@ void RxDnldCodeBlkAck(uint8_t status, uint8_t unit, uint16_t) {
 }
 
 void RxDnldDataBlkAck(uint8_t status, uint8_t unit, uint16_t) {
-    if (!IsOk(status)) return ShowCmdResult(status, unit);
+    if (!BlockAcked(status, unit)) return;
     if (!BlockAdvance(unit)) return TxDnldDataBlk(wcDnldDataBlk, BlkCnt[unit], unit);
     CmdDnldDone(unit);
 }
@@ -192,7 +207,7 @@ void RxEraseAck(uint8_t status, uint8_t unit, uint16_t) {
 }
 
 void RxPrgCodeBlkAck(uint8_t status, uint8_t unit, uint16_t) {
-    if (!IsOk(status)) return ShowCmdResult(status, unit);
+    if (!BlockAcked(status, unit)) return;
     if (!BlockAdvance(unit)) return TxPrgCodeBlk(wcPrgCodeBlk, BlkCnt[unit], FlashBufOfs, unit);
     LogLang(unit, "Code Flash Programm Successed!", "Code Flash编程操作成功！");
     if (EepPrgEn)
@@ -204,7 +219,7 @@ void RxPrgCodeBlkAck(uint8_t status, uint8_t unit, uint16_t) {
 }
 
 void RxPrgDataBlkAck(uint8_t status, uint8_t unit, uint16_t) {
-    if (!IsOk(status)) return ShowCmdResult(status, unit);
+    if (!BlockAcked(status, unit)) return;
     if (!BlockAdvance(unit)) return TxPrgDataBlk(wcPrgDataBlk, BlkCnt[unit], unit);
     LogLang(unit, "Data Flash Programm Successed!", "Data Flash编程操作成功！");
     if (AutoSeq[unit])

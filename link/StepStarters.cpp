@@ -7,6 +7,7 @@
 #include "DefGlobals.h"
 #include "LanguagSX.h"
 #include "PseudoRandom.h"
+#include "SerialRuns.h"
 #include "StrFmt.h"
 #include "UnitLog.h"
 #include "UnitProgress.h"
@@ -107,6 +108,9 @@ void CmdPrgData(uint8_t unit) {
 }
 
 void CmdVfyCode(uint8_t unit) {
+    // A single verify skips the serial-number bytes as the settings stand; inside the automatic
+    // sequence its run's window holds.
+    if (!AutoSeq[unit]) TakeSnWindow(unit);
     BeginStep(unit, pcVfyCode, "Start to Verify Code Flash Data......", "开始Code Flash数据校验......");
     if (!CodeStepFits(FlashPageCnt, unit)) return;
     StartUnitProgress(StepTicks, FlashPageCnt, gmBlocks, unit);
@@ -171,7 +175,6 @@ void CmdDnldDone(uint8_t unit) {
 }
 
 void CmdPrgDone(uint8_t unit) {
-    if (MainWnd) MainWnd->AdvanceSn();
     LogUnitMsg(SelLangStr("Chip programming Successed!", "编程操作成功！"), unit);
     EndUnitProgress(false, unit);
 }

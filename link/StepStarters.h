@@ -24,7 +24,7 @@ void CmdRdSpecAdr(uint8_t unit);
 // The chip-ID request has no reply handler: the step ends by its time-out.
 void CmdRdChipId(uint8_t unit);
 
-// Finishers: a download ends with the reset request that starts stand-alone programming; an
-// automatic run ends with the serial-number advance.
+// Finishers: a download ends with the reset request that starts stand-alone programming. The
+// serial number advances when the whole run has ended (SerialRuns), not per unit.
 void CmdDnldDone(uint8_t unit);
 void CmdPrgDone(uint8_t unit);

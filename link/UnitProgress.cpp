@@ -5,6 +5,7 @@
 #include "DefGlobals.h"
 #include "DevResult.h"
 #include "LanguagSX.h"
+#include "SerialRuns.h"
 #include "UnitLog.h"
 
 namespace {
@@ -101,6 +102,7 @@ void EndUnitProgress(bool failed, uint8_t unit) {
         gauge->SetProgress(gauge->MaxValue());
     }
     PendCmd[unit] = pcNone;
+    LeaveSnRun(unit);
 }
 
 void ShowCmdResult(uint8_t code, uint8_t unit) {

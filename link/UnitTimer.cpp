@@ -2,6 +2,7 @@
 
 #include "DefGlobals.h"
 #include "LanguagSX.h"
+#include "SerialRuns.h"
 #include "UnitLog.h"
 #include "UnitProgress.h"
 
@@ -15,4 +16,5 @@ void TickUnitTimeOuts() {
             EndUnitProgress(true, u);
         }
     }
+    LeaveSnRunsOfIdleUnits();
 }

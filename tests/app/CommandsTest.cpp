@@ -126,7 +126,7 @@ TEST_F(Commands, OnlyTheCommandsThatSendTheImageAskForLoadedData) {
     }
 }
 
-TEST_F(Commands, ASingleStepStartsOnTheLinkedIdleUnitsAndResetsEveryUnitInUse) {
+TEST_F(Commands, ASingleStepStartsOnTheLinkedIdleUnitsAndResetsOnlyThem) {
     TQuorinVyrPrg& w = StartWithChip(4);
     DevLinked[3] = 0;
     UnitBusy[1] = 1;
@@ -140,9 +140,13 @@ TEST_F(Commands, ASingleStepStartsOnTheLinkedIdleUnitsAndResetsEveryUnitInUse) {
     EXPECT_EQ(PendCmd[1], pcPrgCode) << "busy";
     EXPECT_EQ(PendCmd[2], pcBlankChk);
     EXPECT_EQ(PendCmd[3], pcInit) << "not linked";
-    for (int u = 0; u < 4; ++u) {
+    for (int u : {0, 2}) {
         EXPECT_EQ(AutoSeq[u], 0) << u;
         EXPECT_EQ(RxLen[u], 0) << u;
+    }
+    for (int u : {1, 3}) { // busy, unlinked: not started, so chain and unframed bytes stay
+        EXPECT_EQ(AutoSeq[u], 1) << u;
+        EXPECT_EQ(RxLen[u], 7) << u;
     }
     EXPECT_EQ(AutoSeq[4], 1) << "not in use";
     EXPECT_EQ(RxLen[4], 7) << "not in use";

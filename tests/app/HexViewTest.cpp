@@ -195,20 +195,15 @@ TEST_F(HexViews, RefreshShowsBothViewsAndTheSettingsPage) {
     EXPECT_EQ(w.ViewPageCtrl->ActivePage(), w.ChipSett);
 }
 
-TEST_F(MainWindow, SerialNumberAdvancesOnlyWithOnlineNumberingOn) {
+TEST_F(MainWindow, SerialNumberAdvanceAddsItsAmountAndShowsItInTheChosenForm) {
     TQuorinVyrPrg& w = Start();
     SnStart = 0xFFFFFFFF;
-    SnStep = 1;
-    w.AdvanceSn();
-    EXPECT_EQ(SnStart, 0xFFFFFFFFu) << "serial number off";
-    w.CheckBoxSN->SetChecked(true);
-    w.ChkBoxPCSN->SetChecked(true);
-    w.AdvanceSn();
+    w.AdvanceSn(1);
     EXPECT_EQ(SnStart, 0u);
     EXPECT_EQ(w.SNEdit1->Text(), "0x00000000");
-    SnStep = 300;
+    w.CheckBoxSN->SetChecked(true);
     w.ChkBoxSNDP->SetChecked(true);
-    w.AdvanceSn();
+    w.AdvanceSn(300);
     EXPECT_EQ(w.SNEdit1->Text(), "300");
 }
 

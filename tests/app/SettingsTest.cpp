@@ -10,6 +10,7 @@
 #include "FrameCodec.h"
 #include "IntText.h"
 #include "MainWindowFixture.h"
+#include "SerialRuns.h"
 #include "StepStarters.h"
 #include "StrFmt.h"
 
@@ -222,6 +223,27 @@ TEST_F(Settings, ASerialNumberInTheEepAreaSwitchesDataFlashProgrammingOn) {
     EXPECT_EQ(CountLines("Chip Code Flash End Address"), ranges + 1) << "the range was recomputed";
 }
 
+TEST_F(Settings, ASerialNumberInTheEepAreaOfAChipWithoutOneIsRefusedWithABox) {
+    TQuorinVyrPrg& w = StartWithChip(SeriesFM33LC0);
+    DataLoaded = 1;
+    DevLinked[0] = 1;
+    w.CheckBoxSN->SetChecked(true);
+    w.AddrEdit->SetText("0xA0000010");
+    w.AutoSpdBtn->click();
+    ASSERT_EQ(dialogs.Messages.size(), 1u);
+    EXPECT_EQ(dialogs.Messages[0].Text,
+              "The S/N Address lies in Data Flash, but the chip has no Data Flash!");
+    EXPECT_EQ(UnitBusy[0], 0) << "nothing started";
+    EXPECT_EQ(PendCmd[0], pcInit);
+    EXPECT_FALSE(w.ChkBoxPrgDF->Checked());
+    EXPECT_EQ(EepPrgEn, 0);
+    EXPECT_EQ(CountLines("Control Setting"), 0);
+    // a code-flash address of the same chip is taken
+    w.AddrEdit->SetText("0x00000010");
+    w.CollectCtrlCfg();
+    EXPECT_EQ(SnAddr, 0x10u);
+}
+
 TEST_F(Settings, ABadAddressTextStopsTheCollectionBeforeAnythingChanges) {
     TQuorinVyrPrg& w = StartWithChip();
     w.AddrEdit->SetText("0xZZ");
@@ -299,23 +321,29 @@ TEST_F(Settings, TheDecimalDisplayShowsTheWholeUnsignedRange) {
     EXPECT_EQ(w.SNEdit1->Text(), "12a");
 }
 
-TEST_F(Settings, TheAdvanceMovesTheCollectedNumberOnOnlyWithOnlineNumbering) {
+TEST_F(Settings, TheEndOfARunMovesTheCollectedNumberOnOnlyWithOnlineNumbering) {
     TQuorinVyrPrg& w = StartWithChip();
     w.CheckBoxSN->SetChecked(true);
     w.SNEdit1->SetText("4294967295");
     w.CollectCtrlCfg();
-    w.AdvanceSn();
+    OpenSnRun(0b1);
+    LeaveSnRun(0);
     EXPECT_EQ(SnStart, 4294967295u) << "online numbering is off";
     w.ChkBoxPCSN->SetChecked(true);
+    w.CollectCtrlCfg();
+    OpenSnRun(0b1);
     w.SNEdit1->SetText("0x00000100"); // typed after the collection
-    CmdPrgDone(0);
+    LeaveSnRun(0);
     EXPECT_EQ(SnStart, 0u);
     EXPECT_EQ(w.SNEdit1->Text(), "0x00000000");
     w.GainEdit->SetText("5");
     w.ChkBoxSNDP->SetChecked(true);
     w.CollectCtrlCfg();
-    w.AdvanceSn();
-    EXPECT_EQ(w.SNEdit1->Text(), "5");
+    OpenSnRun(0b101); // units 0 and 2: the run holds three numbers
+    LeaveSnRun(0);
+    EXPECT_EQ(w.SNEdit1->Text(), "0") << "unit 2 has not ended";
+    LeaveSnRun(2);
+    EXPECT_EQ(w.SNEdit1->Text(), "15");
 }
 
 } // namespace

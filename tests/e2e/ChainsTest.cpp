@@ -1,6 +1,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "SerialRuns.h"
 #include "SimRig.h"
 #include "StepStarters.h"
 #include "UnitTimer.h"
@@ -101,6 +102,7 @@ TEST_F(ChainsTest, TwoUnitsEachGetTheirOwnSerialNumberAndVerify) {
     SnStart = 0x12340010;
     SnStep = 5;
     SnAddr = 0x7F00;
+    OpenSnRun(0b11); // one command for both units
     CmdAutoBlankChk(0);
     CmdAutoBlankChk(1);
     ASSERT_TRUE(PumpUntil([] { return !UnitBusy[0] && !UnitBusy[1]; }));
@@ -110,7 +112,7 @@ TEST_F(ChainsTest, TwoUnitsEachGetTheirOwnSerialNumberAndVerify) {
     EXPECT_TRUE(Logged("C1 : Chip programming Successed!"));
     EXPECT_TRUE(Logged("C2 : Chip programming Successed!"));
     EXPECT_TRUE(win.boxes.empty());
-    EXPECT_EQ(win.advanceSn, 2);
+    EXPECT_EQ(win.advanceSn, 1) << "once for the run";
     EXPECT_EQ(SnStart, 0x1234001Au);
     // the next run numbers on from the advanced start value
     CmdAutoBlankChk(0);
@@ -354,6 +356,40 @@ TEST_F(ChainsTest, AShortOrOneByteReplyToADataStepIsAPacketErrorAndNoImageByteCh
     EXPECT_TRUE(win.boxes.empty());
     EXPECT_TRUE(win.rdCfgChk.empty());
     EXPECT_FALSE(std::filesystem::exists(root / "RdAdr.BIN"));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ChainsTest, AReplyWithoutItsResultByteIsNoBlockAcknowledgement) {
+    struct Case {
+        void (*start)(uint8_t);
+        TSimReq on;
+        TBytes payload; // of a well-checked reply instead of the unit's one-byte result
+    };
+    const Case cases[] = {
+        {CmdStartDnld, TSimReq::DnldCfg, {}},         {CmdStartDnld, TSimReq::DnldCode, {0x06, 0x06}},
+        {CmdStartDnld, TSimReq::DnldData, {}},        {CmdPrgCode, TSimReq::PrgCode, TBytes(16, 0x00)},
+        {CmdPrgCode, TSimReq::PrgData, {0x00, 0x00}},
+    };
+    auto& sim = AddUnit();
+    EepPrgEn = 1;
+    EepSize = 0x1A00;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(zqsim::ReqName(c.on));
+        const size_t before = sim.RequestCount(c.on);
+        sim.InjectFault(c.on, zqsim::TSimFault::Silence);
+        AutoSeq[0] = 0;
+        c.start(0);
+        ASSERT_TRUE(PumpUntil([&] { return sim.RequestCount(c.on) == before + 1; }));
+        sim.SendRaw(zqsim::EncodeFrame(zqsim::MakeReply(sim.LastFrame(c.on), c.payload)));
+        ASSERT_TRUE(PumpUntilIdle(0));
+        EXPECT_EQ(LastLog(), "C1 : Packet Error!");
+        EXPECT_EQ(win.gauges[0].color, TGaugeColor::gcRed);
+        EXPECT_EQ(sim.RequestCount(c.on), before + 1) << "no further block";
+    }
+    EXPECT_EQ(DnldDoneCnt, 0);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "LinkTestKit.h"
 #include "ProtocolValues.h"
 #include "PseudoRandom.h"
+#include "SerialRuns.h"
 
 namespace {
 uint16_t U16(const TBytes& b, size_t i) {
@@ -184,6 +185,22 @@ TEST_F(CmdFrames, SerialNumberStraddlingTwoBlocksIsPatchedIntoBoth) {
     EXPECT_EQ(f[74], FlashBuf[0x1002]);
 }
 
+TEST_F(CmdFrames, ASerialNumberAddressBelowTheFlashStartPatchesNothing) {
+    SnEnable = 15;
+    SnStart = 0xA1B2C3D4;
+    FlashStartAdr = 0x100;
+    FlashEndAdr = 0x200FF;
+    for (uint32_t below : {1u, 2u, 3u, 0x100u}) {
+        SCOPED_TRACE(below);
+        SnAddr = FlashStartAdr - below;
+        TakeRunSn(0);
+        BlkCnt[0] = 0;
+        TxPrgCodeBlk(wcPrgCodeBlk, 0, 0, 0);
+        const TBytes f = LastSentFrame(0);
+        EXPECT_EQ(TBytes(f.begin() + 72, f.begin() + 72 + 4096), TBytes(FlashBuf, FlashBuf + 4096));
+    }
+}
+
 TEST_F(CmdFrames, DataBlocksArePatchedOnlyWithOnlineNumbering) {
     SnEnable = 0;
     SnOnline = 1;
@@ -198,6 +215,7 @@ TEST_F(CmdFrames, DataBlocksArePatchedOnlyWithOnlineNumbering) {
     EXPECT_EQ(TBytes(f.begin() + 72 + 0x10, f.begin() + 72 + 0x14), (TBytes{4, 3, 2, 1}));
     EXPECT_EQ(f[72], EepBuf[0]);
     SnAddr = 0x10; // a code address: the code block stays as the image has it
+    TakeRunSn(0);
     TxPrgCodeBlk(wcPrgCodeBlk, 0, 0, 0);
     f = LastSentFrame(0);
     EXPECT_EQ(TBytes(f.begin() + 72, f.begin() + 72 + 4096), TBytes(FlashBuf, FlashBuf + 4096));

@@ -69,10 +69,10 @@ struct TRecWindow : TStubMainWindow {
     }
     int advanceSn = 0, rdCodeChk = 0, eepView = 0;
     std::vector<int> rdCfgChk;
-    // As the main window with both serial-number boxes checked.
-    void AdvanceSn() override {
+    // As the main window does.
+    void AdvanceSn(uint32_t by) override {
         ++advanceSn;
-        SnStart += SnStep;
+        SnStart += by;
     }
     void ShowRdCodeChk() override { ++rdCodeChk; }
     void FillEepView() override { ++eepView; }

@@ -10,7 +10,7 @@ struct TStubMainWindow : IMainWindowLink {
     ICommPort* CommComponent(int) override { return nullptr; }
     IGauge* GaugeComponent(int) override { return nullptr; }
     TMsgAnswer ErrorBoxYesAbort(const std::string&) override { return TMsgAnswer::maAbort; }
-    void AdvanceSn() override {}
+    void AdvanceSn(uint32_t) override {}
     void ShowRdCodeChk() override {}
     void FillEepView() override {}
     void LogRdCfgChk(uint8_t) override {}

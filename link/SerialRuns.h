@@ -1,0 +1,24 @@
+#pragma once
+// Serial numbers by run. A run is what one command starts on its units: each unit's serial-number
+// settings and number are fixed when the run starts, so a later collection or a ticked box changes
+// nothing for units already started. With insertion and online numbering on, a run holds the
+// numbers SnStart + SnReserved + u x SnStep for u up to its highest unit, and SnStart advances by
+// them once every unit of the run has ended, whatever the results: no number is given twice.
+#include <cstdint>
+
+// Fixes the serial numbers of the units in `units` (bit u for unit u) as the run of one command.
+void OpenSnRun(uint16_t units);
+// The starter of a run's first step: keeps the unit's number from the run its command opened, or
+// makes it a run of its own.
+void TakeRunSn(uint8_t unit);
+// A single verify: the window of serial-number bytes as the settings stand now.
+void TakeSnWindow(uint8_t unit);
+// The unit's operation has ended: a run whose units have all ended advances SnStart.
+void LeaveSnRun(uint8_t unit);
+// Every idle unit leaves its run (units made idle without an end, by a search or a reset).
+void LeaveSnRunsOfIdleUnits();
+
+// Which image bytes hold the unit's serial number: index of its first byte in FlashBuf or EepBuf;
+// false when the number is not inserted there. Program blocks and verify compares share them.
+bool SnCodeIndex(uint8_t unit, uint32_t& index);
+bool SnDataIndex(uint8_t unit, uint32_t& index);

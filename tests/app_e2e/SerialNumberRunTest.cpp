@@ -1,0 +1,132 @@
+// Serial numbers over consecutive automatic runs of a gang: every chip that got a number got one of
+// its own, whatever the units did, and the settings of a started run stay with it.
+#include <set>
+
+#include "GangWindowFixture.h"
+
+namespace {
+
+using zqsim::TSimArea;
+using zqsim::TSimFault;
+using zqsim::TSimReq;
+
+constexpr uint32_t SnAddress = 0x7F00;
+
+class SerialNumberRun : public GangWindow {
+  protected:
+    // The whole chip is programmed; serial numbers on from 0x100 in steps of 1, online
+    // numbering, most significant byte first.
+    void SwitchSerialNumbersOn() {
+        window->ChkBoxChip->SetChecked(false);
+        window->CheckBoxSN->SetChecked(true);
+        window->ChkBoxPCSN->SetChecked(true);
+        window->SNEdit1->SetText("0x00000100");
+        window->GainEdit->SetText("1");
+        window->AddrEdit->SetText("0x00007F00");
+    }
+    bool AllIdle() const {
+        for (int u = 0; u < TotDev; ++u)
+            if (UnitBusy[u]) return false;
+        return true;
+    }
+    uint32_t ChipSn(int unit) const {
+        const zqsim::TBytes b = gang->Unit(unit).ReadChip(TSimArea::Code, SnAddress, 4);
+        return uint32_t{b[0]} << 24 | uint32_t{b[1]} << 16 | uint32_t{b[2]} << 8 | b[3];
+    }
+    // Sends the unit the one-byte success reply to its last request of kind k (a unit whose
+    // reply was silenced).
+    void AnswerLast(int unit, TSimReq k) {
+        zqsim::TSimUnit& sim = gang->Unit(unit);
+        sim.SendRaw(zqsim::EncodeFrame(zqsim::MakeResultReply(sim.LastFrame(k), 0x06)));
+    }
+};
+
+TEST_F(SerialNumberRun, TwoRunsNeverGiveTwoChipsTheSameNumber) {
+    struct TCase {
+        const char* name;
+        int units;
+        bool unit0Fails; // at the verify, after its chip got the number
+        bool unit1Unlinked;
+        std::vector<uint32_t> numbers; // of the started units, run by run
+        const char* boxAfter;
+    };
+    const TCase cases[] = {
+        {"unit 0 fails", 2, true, false, {0x100, 0x101, 0x102, 0x103}, "0x00000104"},
+        {"unit 1 unlinked", 3, false, true, {0x100, 0x102, 0x103, 0x105}, "0x00000106"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Plug(c.units, ChipUnit());
+        StartIdentified();
+        if (c.unit1Unlinked) {
+            gang->Unit(1).HangUp();
+            ASSERT_TRUE(PumpUntil([] { return DevLinked[1] == 0; }));
+        }
+        if (c.unit0Fails)
+            gang->Unit(0).InjectFault(TSimReq::RdCode, TSimFault::Result, zqsim::FaultForever, 0x15);
+        LoadImage();
+        SwitchSerialNumbersOn();
+        dialogs.Messages.clear(); // the start-up notice of the missing firmware file
+        std::vector<uint32_t> numbers;
+        for (int run = 0; run < 2; ++run) {
+            window->AutoSpdBtn->click();
+            ASSERT_TRUE(PumpUntil([&] { return AllIdle(); }));
+            for (int u = 0; u < c.units; ++u)
+                if (!(c.unit1Unlinked && u == 1)) numbers.push_back(ChipSn(u));
+        }
+        EXPECT_EQ(numbers, c.numbers);
+        EXPECT_EQ(std::set<uint32_t>(numbers.begin(), numbers.end()).size(), numbers.size());
+        EXPECT_EQ(window->SNEdit1->Text(), c.boxAfter);
+        EXPECT_EQ(Logged("C1 : Command Execute Failed!"), c.unit0Fails);
+        EXPECT_TRUE(dialogs.Messages.empty()) << dialogs.Messages.front().Text;
+        window.reset();
+        handOver.Pump();
+        gang.reset();
+        ResetSharedState();
+    }
+}
+
+TEST_F(SerialNumberRun, SwitchingSerialNumbersDuringARunChangesNothingForItsUnit) {
+    struct TCase {
+        const char* name;
+        bool onAtStart;
+        const char* boxAfter;
+    };
+    for (const TCase& c : {TCase{"unticked during the run", true, "0x00000101"},
+                           TCase{"ticked during the run", false, "0x00000100"}}) {
+        SCOPED_TRACE(c.name);
+        Plug(1, ChipUnit());
+        StartIdentified();
+        LoadImage();
+        SwitchSerialNumbersOn();
+        window->CheckBoxSN->SetChecked(c.onAtStart);
+        zqsim::TSimUnit& sim = gang->Unit(0);
+        sim.InjectFault(TSimReq::BlankChk, TSimFault::Silence);
+        window->AutoSpdBtn->click();
+        ASSERT_TRUE(PumpUntil([&] { return sim.RequestCount(TSimReq::BlankChk) == 1; }));
+
+        window->CheckBoxSN->SetChecked(!c.onAtStart);
+        window->ChkBoxPCSN->SetChecked(!c.onAtStart);
+        window->AddrEdit->SetText("0x00007000");
+        window->SNOrderChk->SetChecked(false);
+        window->CollectCtrlCfg(); // as a project save in the meantime does
+        AnswerLast(0, TSimReq::BlankChk);
+        ASSERT_TRUE(PumpUntil([] { return UnitBusy[0] == 0; }));
+
+        EXPECT_TRUE(Logged("C1 : Chip programming Successed!"));
+        const zqsim::TBytes image(FlashBuf + SnAddress, FlashBuf + SnAddress + 4);
+        if (c.onAtStart)
+            EXPECT_EQ(ChipSn(0), 0x100u);
+        else
+            EXPECT_EQ(sim.ReadChip(TSimArea::Code, SnAddress, 4), image);
+        EXPECT_EQ(sim.ReadChip(TSimArea::Code, 0x7000, 4),
+                  zqsim::TBytes(FlashBuf + 0x7000, FlashBuf + 0x7004));
+        EXPECT_EQ(window->SNEdit1->Text(), c.boxAfter);
+        window.reset();
+        handOver.Pump();
+        gang.reset();
+        ResetSharedState();
+    }
+}
+
+} // namespace
