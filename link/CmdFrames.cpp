@@ -8,6 +8,7 @@
 #include "FrameCodec.h"
 #include "ProtocolValues.h"
 #include "PseudoRandom.h"
+#include "StrFmt.h"
 
 namespace {
 constexpr uint16_t BlkSize = 4096;
@@ -49,7 +50,7 @@ void PatchSn(uint64_t snIndex, uint64_t blkStart, uint8_t unit) {
 
 void PutTextBytes(const std::string& text, char* dst, uint16_t width) {
     std::memset(dst, 0, width);
-    const size_t len = std::min<size_t>(std::strlen(text.c_str()), width);
+    const size_t len = Utf8FitLen(text.c_str(), width);
     if (len == 0)
         dst[0] = '?';
     else
@@ -145,7 +146,7 @@ void TxWtOpb(uint8_t unit) {
 
 void TxPrgCodeBlk(uint8_t cmd, uint16_t page, uint32_t bufOfs, uint8_t unit) {
     PutParamFrame(cmd, page >> 2, ParamLen + BlkSize, unit);
-    const uint64_t s = (static_cast<uint64_t>(BlkCnt[unit] & 0xFFF) << 8) + bufOfs;
+    const uint64_t s = (static_cast<uint64_t>(page) << 8) + bufOfs;
     CopyImageBlock(FlashBuf, FlashBufSize, s, CmdBuf[unit] + HdrLen + ParamLen);
     if (SnEnable != 0 && SnAddr < FlashEndAdr)
         PatchSn(static_cast<uint64_t>(SnAddr) - FlashStartAdr, s, unit);
@@ -154,7 +155,7 @@ void TxPrgCodeBlk(uint8_t cmd, uint16_t page, uint32_t bufOfs, uint8_t unit) {
 
 void TxPrgDataBlk(uint8_t cmd, uint16_t page, uint8_t unit) {
     PutParamFrame(cmd, page >> 2, ParamLen + BlkSize, unit);
-    const uint64_t s = static_cast<uint64_t>(BlkCnt[unit] & 0xFFF) << 8;
+    const uint64_t s = static_cast<uint64_t>(page) << 8;
     CopyImageBlock(EepBuf, EepBufSize, s, CmdBuf[unit] + HdrLen + ParamLen);
     if (SnOnline == 1 && SnAddr >= EepStartAdr) PatchSn(SnAddr - EepStartAdr, s, unit);
     TxFrame(HdrLen + ParamLen + BlkSize, unit);
