@@ -15,8 +15,8 @@ void TQuorinVyrPrg::BindDialogHandlers() {
     ConfigLogFile1 = N4->Add("Config Log File");
     ConfigLogFile1->OnClick = [this] { ConfigLogFile1Click(); };
     ButtonCfgSN->OnClick = [this] { ButtonCfgSNClick(); };
-    OnFlashImageChanged = [] {
-        if (QuorinVyrPrg) QuorinVyrPrg->FillFlashView();
+    OnImageChanged = [] {
+        if (QuorinVyrPrg) QuorinVyrPrg->FixedDataWritten();
     };
 }
 
@@ -27,6 +27,14 @@ void TQuorinVyrPrg::ButtonCfgSNClick() {
         return;
     }
     if (ConfigSNForm) ConfigSNForm->ShowModal();
+}
+
+void TQuorinVyrPrg::FixedDataWritten() {
+    SetPrgRange();
+    RecalcPrgRange = 0;
+    CalcImgChkSum();
+    FillFlashView();
+    if (EepSize > 0) FillEepView();
 }
 
 void TQuorinVyrPrg::ConfigLogFile1Click() {

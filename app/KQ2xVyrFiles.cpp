@@ -120,6 +120,7 @@ void TQuorinVyrPrg::LogFileLoaded(const std::string& path) {
 void TQuorinVyrPrg::FileOpenBtnClick() {
     if (!RequireChip() || !OpenDialog1.Execute()) return;
     const std::string path = OpenDialog1.FileName;
+    if (!ChooseBinLoadOfs(path)) return;
     FileAcc32 = 0;
     FileAux32 = 0;
     EepLoaded = 0;
@@ -134,7 +135,7 @@ void TQuorinVyrPrg::FileOpenBtnClick() {
 }
 
 void TQuorinVyrPrg::SpdBtnLoadMoreClick() {
-    if (!RequireChip() || !OpenDialog1.Execute()) return;
+    if (!RequireChip() || !OpenDialog1.Execute() || !ChooseBinLoadOfs(OpenDialog1.FileName)) return;
     LogFileLoaded(OpenDialog1.FileName);
     LoadObjFile(OpenDialog1.FileName);
 }
@@ -150,10 +151,7 @@ void TQuorinVyrPrg::LoadObjFile(const std::string& fileName) {
     AddInfoMsg(Hex8Line("Object File Start Address  = 0x%08X.", "目标文件首地址 = 0x%08X.", FileStartAdr));
     AddInfoMsg(Hex8Line("Object File End Address    = 0x%08X.", "目标文件尾地址 = 0x%08X.", FileEndAdr));
     AddInfoMsg(Hex8Line("Object File ACC32 Checksum = 0x%08X", "目标文件ACC32校验和 = 0x%08X", FileAcc32));
-    if (ChkBoxChip->Checked())
-        TrimFlashImage();
-    else
-        SetWholeFlashRange();
+    SetPrgRange();
     RecalcPrgRange = 0;
     CalcImgChkSum();
     FillFlashView();
@@ -168,6 +166,13 @@ void TQuorinVyrPrg::LoadObjFile(const std::string& fileName) {
 void TQuorinVyrPrg::SetWholeFlashRange() {
     FlashPageCnt = static_cast<uint16_t>(FlashSizeKB * 4);
     FlashEndAdr = FlashStartAdr + FlashSizeKB * 1024u - 1;
+}
+
+void TQuorinVyrPrg::SetPrgRange() {
+    if (ChkBoxChip->Checked())
+        TrimFlashImage();
+    else
+        SetWholeFlashRange();
 }
 
 bool TQuorinVyrPrg::ReadObjFile(const std::string& fileName) {
@@ -185,7 +190,8 @@ bool TQuorinVyrPrg::ReadObjFile(const std::string& fileName) {
 }
 
 bool TQuorinVyrPrg::ReadBinObjFile(const std::string& fileName) {
-    ChooseBinLoadOfs();
+    // An unattended run never waits for a person: the file goes where the dialog would propose.
+    if (CmdLinMode != 0) BinLoadOfs = FlashStartAdr;
     // An offset the operator typed is checked nowhere else: one at or beyond the chip's flash end
     // would load nothing the chip can take.
     if (BinLoadOfs >= FlashSizeKB * 1024u) {
@@ -200,12 +206,13 @@ bool TQuorinVyrPrg::ReadBinObjFile(const std::string& fileName) {
     return true;
 }
 
-void TQuorinVyrPrg::ChooseBinLoadOfs() {
-    // An unattended run never waits for a person: the file goes where the dialog would propose.
-    if (CmdLinMode != 0 || !FormOfsAddr)
+bool TQuorinVyrPrg::ChooseBinLoadOfs(const std::string& fileName) {
+    if (ObjFormatOf(fileName) != TObjFormat::ofBin) return true;
+    if (CmdLinMode != 0 || !FormOfsAddr) {
         BinLoadOfs = FlashStartAdr;
-    else
-        FormOfsAddr->ShowModal();
+        return true;
+    }
+    return FormOfsAddr->ShowModal() == mrOk;
 }
 
 void TQuorinVyrPrg::LoadNVMData1Click() {
@@ -213,13 +220,18 @@ void TQuorinVyrPrg::LoadNVMData1Click() {
     const std::string path = OpenDialog1.FileName;
     AddInfoMsg(SelLangStr("NVM File \"" + path + "\" has been loaded!", "NVM文件 \"" + path + "\" 已加载！"));
     uint32_t minAdr = 0, maxAdr = 0, sum = 0;
-    const std::string ext = UpperExt(path);
-    if (ext == ".HEX")
+    // The text formats place every record by its address, as the object-file command reads them.
+    switch (ObjFormatOf(path)) {
+    case TObjFormat::ofHex:
         ParseHexFile(path, minAdr, maxAdr, sum, ReaderBox());
-    else if (ext == ".S19" || ext == ".MOT")
+        break;
+    case TObjFormat::ofSRec:
         ParseSRecFile(path, minAdr, maxAdr, sum, ReaderBox());
-    else
+        break;
+    default:
         LoadBinFileSum(path, EepBuf, maxAdr, sum);
+        break;
+    }
     if (EepSize > 0) FillEepView();
 }
 
@@ -261,6 +273,8 @@ void TQuorinVyrPrg::OpenPrjFile(const std::string& fileName) {
     EepLoaded = (PrjFlags & 0x20) != 0 ? 1 : 0;
     ApplyPrjCfgBlk();
     MCUNameEdit->SetText(ChipName);
+    // Also when no chip was chosen before, where the chip-name change shows nothing.
+    ShowDataFlashItems();
     StatusBar1->SetPanelText(2, ObjFileName);
     RefreshImgViews();
     ShowPrjCfg();

@@ -254,11 +254,7 @@ void TQuorinVyrPrg::MCUNameEditChange() {
             view->SetRowCount(1);
             view->Repaint();
         }
-        const bool hasEep = EepSize > 0;
-        ChkBoxPrgDF->SetVisible(hasEep);
-        ChkBoxErsDF->SetVisible(hasEep);
-        TabSheetEEP->SetTabVisible(hasEep);
-        ReadChipDataFlash1->SetVisible(hasEep);
+        ShowDataFlashItems();
         ChkBoxPrgDF->SetChecked(false);
         ChkBoxErsDF->SetChecked(false);
         OpbEditable = IsCustomerPart(ChipName) ? 0 : 1;
@@ -266,6 +262,14 @@ void TQuorinVyrPrg::MCUNameEditChange() {
         AddInfoMsg(SelLangStr("Chip \"" + name + "\" has been selected!", "芯片 \"" + name + "\" 已选择！"));
     }
     ChkBoxChip->SetChecked(false);
+}
+
+void TQuorinVyrPrg::ShowDataFlashItems() {
+    const bool hasEep = EepSize > 0;
+    ChkBoxPrgDF->SetVisible(hasEep);
+    ChkBoxErsDF->SetVisible(hasEep);
+    TabSheetEEP->SetTabVisible(hasEep);
+    ReadChipDataFlash1->SetVisible(hasEep);
 }
 
 void TQuorinVyrPrg::DevButtonClick() {

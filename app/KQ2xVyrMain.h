@@ -56,6 +56,8 @@ class TQuorinVyrPrg : public TForm, public IMainWindowLink {
     void CalcAllDataCrc();
     void FillFlashView();
     void RefreshImgViews();
+    // After fixed data went into an image: the program range, the checksums and both views anew.
+    void FixedDataWritten();
 
     // Object-file and project-file commands
     void FileOpenBtnClick();
@@ -225,9 +227,15 @@ class TQuorinVyrPrg : public TForm, public IMainWindowLink {
     void BindFileHandlers();
     void LogFileLoaded(const std::string& path);
     void SetWholeFlashRange();
+    // The program range by "programming by file size": cut to the loaded data, or the whole flash.
+    void SetPrgRange();
     bool ReadObjFile(const std::string& fileName);
     bool ReadBinObjFile(const std::string& fileName);
-    void ChooseBinLoadOfs();
+    // The offset of a binary file, asked before anything changes; false when the operator cancels.
+    // Any other file needs none.
+    bool ChooseBinLoadOfs(const std::string& fileName);
+    // The data-flash boxes, tab and read item are shown exactly for a chip with a data-flash area.
+    void ShowDataFlashItems();
     void ApplyWindowTexts(const TTextPick& pick);
     void CloseOpenPorts();
     TGauge* GaugeOf(int unit) const;

@@ -6,7 +6,6 @@
 #include "DefGlobals.h"
 #include "FM33xChipSet.h"
 #include "FrameCodec.h"
-#include "ImageRange.h"
 #include "IntText.h"
 #include "KQ2xVyrMain.h"
 #include "LanguagSX.h"
@@ -58,12 +57,7 @@ void TQuorinVyrPrg::CollectCtrlCfg() {
     }
     if (RecalcPrgRange == 1) {
         RecalcPrgRange = 0;
-        if (ChkBoxChip->Checked()) {
-            TrimFlashImage();
-        } else {
-            FlashPageCnt = static_cast<uint16_t>(FlashSizeKB * 4u);
-            FlashEndAdr = FlashStartAdr + FlashSizeKB * 1024u - 1;
-        }
+        SetPrgRange();
         CalcImgChkSum();
     }
 

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <sys/stat.h>
 
@@ -27,6 +28,20 @@ size_t ReadChunk(std::FILE* f, const std::string& fileName, uint8_t* dest, size_
     size_t got = std::fread(dest, 1, count, f);
     if (got < count && std::ferror(f)) throw EInOutError(ErrorText("Read error in file", fileName, errno));
     return got;
+}
+
+void WriteWhole(const std::string& fileName, std::span<const uint8_t> bytes) {
+    TOutFile out(fileName);
+    out.Write(bytes.data(), bytes.size());
+    out.Close();
+}
+
+// The file a write of fileName changes: a link's target, so that the link stays a link.
+std::string WriteTarget(const std::string& fileName) {
+    std::error_code ec;
+    if (!std::filesystem::is_symlink(fileName, ec)) return fileName;
+    const std::filesystem::path target = std::filesystem::canonical(fileName, ec);
+    return ec ? fileName : target.string();
 }
 
 // The file's size as it stands now; 0 when the stream cannot tell (a pipe).
@@ -64,6 +79,28 @@ uint32_t ReadFileHead(const std::string& fileName, std::span<uint8_t> buf, uint3
         if (got < want) break;
     }
     return taken;
+}
+
+void ReplaceFileContent(const std::string& fileName, std::span<const uint8_t> bytes) {
+    const std::string target = WriteTarget(fileName);
+    std::error_code ec;
+    // Only a regular file is replaced; anything else that stands there (a device) is written to.
+    if (std::filesystem::exists(target, ec) && !std::filesystem::is_regular_file(target, ec))
+        return WriteWhole(target, bytes);
+    // Beside the file, so that the rename stays inside one file system; a leftover of an earlier
+    // failed write is overwritten.
+    const std::string newName = target + ".~new";
+    try {
+        WriteWhole(newName, bytes);
+    } catch (const EInOutError&) {
+        std::remove(newName.c_str());
+        throw;
+    }
+    if (std::rename(newName.c_str(), target.c_str()) != 0) {
+        const int err = errno;
+        std::remove(newName.c_str());
+        throw EInOutError(ErrorText("Cannot replace file", target, err));
+    }
 }
 
 TOutFile::TOutFile(const std::string& fileName) : Name(fileName), File(std::fopen(fileName.c_str(), "wb")) {

@@ -20,6 +20,11 @@ std::string ReadFileText(const std::string& fileName);
 // number copied. A read that fails after some bytes raises EInOutError; the bytes copied so far stay.
 uint32_t ReadFileHead(const std::string& fileName, std::span<uint8_t> buf, uint32_t maxCount);
 
+// Makes the bytes the file's content: they are written to a new file beside it, which takes the
+// file's place only once complete. On any failure the new file is removed, the old one stays as it
+// was and EInOutError is raised.
+void ReplaceFileContent(const std::string& fileName, std::span<const uint8_t> bytes);
+
 // A file created (or truncated) for writing. Close() reports a full disk that only shows at the
 // last flush; a file that was never closed is closed without a check by the destructor.
 class TOutFile {

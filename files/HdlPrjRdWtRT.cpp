@@ -14,6 +14,7 @@
 #include "MessageSink.h"
 #include "PrjFileMasks.h"
 #include "PseudoRandom.h"
+#include "StrFmt.h"
 
 uint8_t PrjFileVer = 0;
 
@@ -36,6 +37,12 @@ constexpr uint32_t MaxPrjFileLen = 354 + KeyTabStored + 3 + 1 + CfgSectionLen + 
                                    4;
 
 using TKeyTab = std::array<uint8_t, KeyTabLen>;
+
+template <class T> T Field(const uint8_t* blk, size_t ofs) {
+    T v;
+    std::memcpy(&v, blk + ofs, sizeof v);
+    return v;
+}
 
 uint8_t RandomByte() {
     return static_cast<uint8_t>(RandomBelow(255));
@@ -69,10 +76,10 @@ class TPrjWriter {
         for (uint32_t i = 0; i < n; ++i)
             PrjWtByte(RandomByte());
     }
-    // Width 0 writes the whole text unpadded; a longer text is cut to the width.
+    // Width 0 writes the whole text unpadded; a longer text is cut to the width, before the first
+    // character that would not fit whole.
     void PrjWtStr(const std::string& s, uint32_t width, uint8_t mask) {
-        const uint32_t n = width == 0 ? static_cast<uint32_t>(s.size())
-                                      : std::min<uint32_t>(static_cast<uint32_t>(s.size()), width);
+        const auto n = static_cast<uint32_t>(width == 0 ? s.size() : Utf8FitLen(s, width));
         for (uint32_t i = 0; i < n; ++i)
             PrjWtByte(static_cast<uint8_t>(s[i]) ^ mask);
         if (width > n) PrjWtFill(width - n, 0);
@@ -304,8 +311,22 @@ void Commit(const TPrjLoad& p) {
     CfgChk16 = p.Chk[5];
     SnStep = p.SnStep;
     std::memcpy(PrjCfgBuf, p.Cfg, sizeof p.Cfg);
+    // The project brings its whole image: no byte of an earlier file survives past its sections.
+    std::fill(std::begin(FlashBuf), std::end(FlashBuf), 0xFF);
+    std::fill(std::begin(EepBuf), std::end(EepBuf), 0xFF);
     std::copy(p.Code.begin(), p.Code.end(), FlashBuf);
     std::copy(p.Eep.begin(), p.Eep.end(), EepBuf);
+}
+
+// Whether the code the file promises fits the chip it names and the code image: the chip's flash
+// size, the code length and the page count that the configuration block sends to the units.
+bool CodeFitsChip(const TPrjLoad& p) {
+    const uint32_t chipBytes = p.FlashSizeKB * 1024u;
+    uint32_t pages = Field<uint16_t>(p.Cfg, 24);
+    if (p.Ver < 2) pages *= 4;
+    // A version-1 file takes its flash size from the code length itself.
+    const bool lenFits = p.Ver < 2 || p.CodeLen <= chipBytes;
+    return chipBytes <= FlashBufSize && lenFits && pages <= p.FlashSizeKB * 4u;
 }
 
 TPrjResult CheckPrjData(std::span<const uint8_t> data, TPrjLoad& p) {
@@ -316,13 +337,8 @@ TPrjResult CheckPrjData(std::span<const uint8_t> data, TPrjLoad& p) {
     if (result != prOk) return result;
     const uint32_t stored = r.RdSumDword();
     // A short file is corrupted even where its missing bytes would happen to match.
-    return r.Short() || stored != r.PrjSum ? prSumErr : prOk;
-}
-
-template <class T> T Field(const uint8_t* blk, size_t ofs) {
-    T v;
-    std::memcpy(&v, blk + ofs, sizeof v);
-    return v;
+    if (r.Short() || stored != r.PrjSum) return prSumErr;
+    return CodeFitsChip(p) ? prOk : prNoMfm;
 }
 
 } // namespace
@@ -342,8 +358,11 @@ void SavePrjFile(const std::string& fileName, uint8_t modelCode, IMessageSink* b
     for (uint32_t i = 0; i < KeyTabStored; ++i)
         w.PrjWtByte(keys[i]);
     BuildCfgBlk(CfgBlkOfs, 0);
+    // The section's second half is zeros of its own, never what a unit's frame buffer held.
+    uint8_t cfgSection[CfgSectionLen] = {};
+    std::memcpy(cfgSection, CmdBuf[0] + CfgBlkOfs, sizeof(TCfgBlk));
     w.PrjWtStr("CFG", 0, PrjCfgTagMask);
-    w.PrjWtSection(CmdBuf[0] + CfgBlkOfs, CfgSectionLen, keys, false);
+    w.PrjWtSection(cfgSection, CfgSectionLen, keys, false);
     w.PrjWtStr("MFM", 0, PrjMfmTagMask);
     w.PrjWtSection(FlashBuf, codeLen, keys, true);
     w.PrjWtStr("EEP", 0, PrjEepTagMask);
@@ -352,9 +371,7 @@ void SavePrjFile(const std::string& fileName, uint8_t modelCode, IMessageSink* b
     w.WtSumDword(w.PrjSum);
     w.PrjWtRandom(TailLen);
 
-    TOutFile out(fileName);
-    out.Write(w.Out.data(), w.Out.size());
-    out.Close();
+    ReplaceFileContent(fileName, w.Out);
 
     if (box)
         box->ShowMessage(SelLangStr("Created Project File : " + fileName, "已创建工程文件：" + fileName));

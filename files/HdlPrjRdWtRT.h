@@ -19,15 +19,17 @@ enum TPrjResult : uint8_t {
 // Version byte of the last file loaded successfully; ApplyPrjCfgBlk reads it.
 extern uint8_t PrjFileVer;
 
-// Writes the shared state as a project file (an existing file is replaced). The caller has set
-// PrjFlags and collected the window's settings. The file is complete on disk before "Created" is
-// reported; any I/O failure raises EInOutError and reports nothing. box may be null.
+// Writes the shared state as a project file. The caller has set PrjFlags and collected the window's
+// settings. An existing file is replaced only by the complete new one; any I/O failure leaves it as
+// it was, raises EInOutError and reports nothing. box may be null.
 void SavePrjFile(const std::string& fileName, uint8_t modelCode, IMessageSink* box);
 
-// Reads and checks a project file. Only a file read completely with a matching sum changes the
-// shared state (header values, PrjCfgBuf, FlashBuf, EepBuf); any other result leaves all of it as
-// it was. The outcome goes to the information log and, outside command-line mode, to box. A file
-// that cannot be opened raises EInOutError.
+// Reads and checks a project file. Only a file read completely with a matching sum, whose flash
+// size, code length and page count fit the code image and the chip, changes the shared state
+// (header values, PrjCfgBuf, FlashBuf, EepBuf: both images are erased to 0xFF first); any other
+// result leaves all of it as it was. Sizes that do not fit give prNoMfm. The outcome goes to the
+// information log and, outside command-line mode, to box. A file that cannot be opened raises
+// EInOutError.
 TPrjResult LoadPrjFile(const std::string& fileName, IMessageSink* box);
 // The same over the file's bytes.
 TPrjResult LoadPrjData(std::span<const uint8_t> data, IMessageSink* box);

@@ -9,6 +9,7 @@
 #include "ProtocolValues.h"
 #include "PseudoRandom.h"
 #include "SerialRuns.h"
+#include "StrFmt.h"
 
 namespace {
 constexpr uint16_t BlkSize = 4096;
@@ -50,7 +51,7 @@ void PatchSn(uint32_t snIndex, uint64_t blkStart, uint8_t unit) {
 
 void PutTextBytes(const std::string& text, char* dst, uint16_t width) {
     std::memset(dst, 0, width);
-    const size_t len = std::min<size_t>(std::strlen(text.c_str()), width);
+    const size_t len = Utf8FitLen(text.c_str(), width);
     if (len == 0)
         dst[0] = '?';
     else
@@ -146,7 +147,7 @@ void TxWtOpb(uint8_t unit) {
 
 void TxPrgCodeBlk(uint8_t cmd, uint16_t page, uint32_t bufOfs, uint8_t unit) {
     PutParamFrame(cmd, page >> 2, ParamLen + BlkSize, unit);
-    const uint64_t s = (static_cast<uint64_t>(BlkCnt[unit] & 0xFFF) << 8) + bufOfs;
+    const uint64_t s = (static_cast<uint64_t>(page) << 8) + bufOfs;
     CopyImageBlock(FlashBuf, FlashBufSize, s, CmdBuf[unit] + HdrLen + ParamLen);
     if (uint32_t i = 0; SnCodeIndex(unit, i)) PatchSn(i, s, unit);
     TxFrame(HdrLen + ParamLen + BlkSize, unit);
@@ -154,7 +155,7 @@ void TxPrgCodeBlk(uint8_t cmd, uint16_t page, uint32_t bufOfs, uint8_t unit) {
 
 void TxPrgDataBlk(uint8_t cmd, uint16_t page, uint8_t unit) {
     PutParamFrame(cmd, page >> 2, ParamLen + BlkSize, unit);
-    const uint64_t s = static_cast<uint64_t>(BlkCnt[unit] & 0xFFF) << 8;
+    const uint64_t s = static_cast<uint64_t>(page) << 8;
     CopyImageBlock(EepBuf, EepBufSize, s, CmdBuf[unit] + HdrLen + ParamLen);
     if (uint32_t i = 0; SnDataIndex(unit, i)) PatchSn(i, s, unit);
     TxFrame(HdrLen + ParamLen + BlkSize, unit);

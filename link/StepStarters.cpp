@@ -27,22 +27,29 @@ void BeginStep(uint8_t unit, TPendCmd pend, const char* en, const char* zh) {
     if (en) LogUnitMsg(SelLangStr(en, zh), unit);
 }
 
-// A block step whose last 4 KiB block would lie beyond the image buffer ends at once, failed, before
-// anything is sent: a page count from a project file or a chip size must never walk the block
-// requests, the compare or the stores outside the buffer.
+// Ends the step at once, failed, before anything is sent: a page count from a project file or a
+// chip size must never walk the block requests, the compare or the stores outside the image or the
+// chip. The texts carry the page count (%u).
+void RefuseStep(uint32_t pages, const char* en, const char* zh, uint8_t unit) {
+    LogUnitMsg(StrFmt(SelLangStr(en, zh).c_str(), pages), unit);
+    EndUnitProgress(true, unit);
+}
+
+// Whether the last 4 KiB block of the step lies inside the image buffer.
 bool StepFitsImage(uint32_t pages, uint32_t bufOfs, uint32_t bufSize, uint8_t unit) {
     const uint64_t need = uint64_t(bufOfs) + (pages + PagesPerBlock - 1) / PagesPerBlock * BlockBytes;
     if (need <= bufSize) return true;
-    LogUnitMsg(StrFmt(SelLangStr("%u pages reach beyond the image buffer, nothing sent!",
-                                 "%u页超出映像缓冲区，未发送数据！")
-                          .c_str(),
-                      pages),
-               unit);
-    EndUnitProgress(true, unit);
+    RefuseStep(pages, "%u pages reach beyond the image buffer, nothing sent!",
+               "%u页超出映像缓冲区，未发送数据！", unit);
     return false;
 }
 
 bool CodeStepFits(uint32_t pages, uint8_t unit) {
+    if (pages > FlashSizeKB * 4u) {
+        RefuseStep(pages, "%u pages reach beyond the chip's flash, nothing sent!",
+                   "%u页超出芯片Flash，未发送数据！", unit);
+        return false;
+    }
     return StepFitsImage(pages, FlashBufOfs, FlashBufSize, unit);
 }
 

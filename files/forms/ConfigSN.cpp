@@ -10,7 +10,7 @@
 #include "StrFmt.h"
 
 TConfigSNForm* ConfigSNForm = nullptr;
-void (*OnFlashImageChanged)() = nullptr;
+void (*OnImageChanged)() = nullptr;
 
 namespace {
 
@@ -122,15 +122,16 @@ bool TConfigSNForm::ApplySnConst() {
     const bool eep = RadioGrpSN->ItemIndex() == 1;
     const std::vector<uint8_t> bytes = DataBytes(EditDataSN->Text(), RadioGroupFM->ItemIndex() == 1);
     uint8_t* const image = eep ? EepBuf : FlashBuf;
-    const uint64_t imageSize = eep ? (EepSize != 0 ? EepBufSize : 0) : FlashBufSize;
+    // The chip's area, never more than its image holds; a chip without data flash has no EEP area.
+    const uint64_t areaSize =
+        eep ? std::min<uint32_t>(EepSize, EepBufSize) : std::min<uint32_t>(FlashSizeKB * 1024u, FlashBufSize);
     const uint32_t start = eep ? EepStartAdr : FlashStartAdr;
-    // Every byte must land inside the image, on a chip that has the area.
-    if (adr < start || uint64_t{adr - start} + bytes.size() > imageSize) {
+    if (adr < start || uint64_t{adr - start} + bytes.size() > areaSize) {
         MessageDlg(SelLangStr("Data Starting Address out of range!", "数据存储首地址超出范围！"), mtWarning,
                    mbOK);
         return false;
     }
     std::copy(bytes.begin(), bytes.end(), image + (adr - start));
-    if (!eep && OnFlashImageChanged) OnFlashImageChanged();
+    if (OnImageChanged) OnImageChanged();
     return true;
 }

@@ -27,7 +27,8 @@ class TConfigSNForm : public TForm {
     void RadioGrpSNClick();
     void BitBtnOKClick();
     // Writes the data into the chosen image; false (nothing written, a message shown) when a byte
-    // would fall outside it. A start address that is no number raises the conversion error.
+    // would fall outside the chip's area: its code flash, or its data flash of EepSize bytes. A
+    // start address that is no number raises the conversion error.
     bool ApplySnConst();
 
   private:
@@ -45,5 +46,6 @@ struct THexToken {
 };
 std::optional<THexToken> NextHexByte(const std::string& text, size_t pos);
 
-// Called when the code image changed, to refresh the code view; set by the main window.
-extern void (*OnFlashImageChanged)();
+// Called after fixed data went into either image, to bring the program range, the checksums and
+// the views up to date; set by the main window.
+extern void (*OnImageChanged)();

@@ -1,5 +1,7 @@
 #include "SetOfsAddr.h"
 
+#include <algorithm>
+
 #include "DefFlags.h"
 #include "DefGlobals.h"
 #include "IntText.h"
@@ -15,12 +17,11 @@ TFormOfsAddr::TFormOfsAddr(QWidget* owner) : TForm(owner, 300, 130) {
     BitBtn1 = new TBitBtn(Client(), "OK");
     BitBtn1->SetBounds(190, 88, 90, 28);
     BitBtn1->setDefault(true);
+    BitBtnCancel = new TBitBtn(Client(), "Cancel");
+    BitBtnCancel->SetBounds(94, 88, 90, 28);
+    BitBtnCancel->SetModalResult(mrCancel);
     OnShow = [this] { FormShow(); };
-    // The dialog closes as after OK even when the typed text is refused.
-    BitBtn1->OnClick = [this] {
-        SetModalResult(mrOk);
-        BitBtn1Click();
-    };
+    BitBtn1->OnClick = [this] { BitBtn1Click(); };
 }
 
 void TFormOfsAddr::FormShow() {
@@ -31,11 +32,20 @@ void TFormOfsAddr::FormShow() {
 }
 
 void TFormOfsAddr::BitBtn1Click() {
-    const auto ofs = static_cast<uint32_t>(platform::StrToInt(EditOfsAddr->Text()));
-    if (ofs >= FlashBufSize) {
+    uint32_t ofs = 0;
+    try {
+        ofs = static_cast<uint32_t>(platform::StrToInt(EditOfsAddr->Text()));
+    } catch (const platform::EConvertError&) {
+        SetModalResult(mrOk);
+        throw;
+    }
+    // Not a byte of the file could go into the chip from an offset at or past its flash end.
+    if (ofs >= std::min<uint32_t>(FlashSizeKB * 1024u, FlashBufSize)) {
         MessageDlg(SelLangStr("Binary Offset Address out of range!", "BIN文件偏移地址超出范围！"), mtWarning,
                    mbOK);
+        EditOfsAddr->setFocus();
         return;
     }
     BinLoadOfs = ofs;
+    SetModalResult(mrOk);
 }

@@ -5,8 +5,11 @@
 #include <filesystem>
 #include <fstream>
 
+#include "ConfigSN.h"
+#include "Crc16.h"
 #include "DefFlags.h"
 #include "FM33xChipSet.h"
+#include "HdlPrjRdWtRT.h"
 #include "MainWindowFixture.h"
 #include "ParseFilVyr.h"
 #include "SetOfsAddr.h"
@@ -300,7 +303,7 @@ TEST_F(FileCommands, TheDataFlashImageSavedInEachFormatLoadsBackIntoTheDataFlash
     const struct {
         int filter;
         const char* name;
-    } cases[] = {{1, "eep.bin"}, {2, "eep.hex"}, {3, "eep.s19"}};
+    } cases[] = {{1, "eep.bin"}, {2, "eep.hex"}, {3, "eep.s19"}, {3, "eep.s37"}, {3, "eep.SREC"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         w.SaveDialog1.FilterIndex = c.filter;
@@ -312,7 +315,7 @@ TEST_F(FileCommands, TheDataFlashImageSavedInEachFormatLoadsBackIntoTheDataFlash
     }
     EXPECT_EQ(ReadBytes(folder + "/eep.bin").size(), 8192u);
     EXPECT_EQ(DataLoaded, 0);
-    EXPECT_TRUE(HasLine(LogLines(), "> 09:05:07 NVM File \"" + folder + "/eep.s19\" has been loaded!"));
+    EXPECT_TRUE(HasLine(LogLines(), "> 09:05:07 NVM File \"" + folder + "/eep.SREC\" has been loaded!"));
 }
 
 TEST_F(FileCommands, AChipWithoutDataFlashHasNoDataFlashImageToSave) {
@@ -399,6 +402,30 @@ TEST_F(FileCommands, AProjectThatFailsToLoadLeavesNeitherChipNorData) {
     EXPECT_EQ(Boxes(), std::vector<std::string>{"Not Valid Trelvo Project File!"});
 }
 
+TEST_F(FileCommands, AProjectOpenedBeforeAnyChipShowsTheDataFlashItemsOfItsChip) {
+    // The project is made first; the window then starts with no chip chosen.
+    ChipName = "FM33FR0510";
+    SetChipSeries(ChipName);
+    FlashSizeKB = GetFlashSizeKB(ChipName);
+    FlashPageCnt = static_cast<uint16_t>(FlashSizeKB * 4);
+    InitOpbDefaults();
+    SetChipDefaults();
+    ASSERT_GT(EepSize, 0);
+    const std::string project = folder + "/eep.pzq";
+    SavePrjFile(project, 74, nullptr);
+    ResetSharedState();
+    TQuorinVyrPrg& w = Start({}, platform::LANGID_EN_US);
+    ASSERT_EQ(ChipSelected, 0);
+    ASSERT_FALSE(w.ChkBoxPrgDF->Visible());
+    Choose(project);
+    w.LoadFromProjectFile1->Click();
+    ASSERT_EQ(ChipSelected, 1);
+    EXPECT_TRUE(w.ChkBoxPrgDF->Visible());
+    EXPECT_TRUE(w.ChkBoxErsDF->Visible());
+    EXPECT_TRUE(w.ReadChipDataFlash1->Visible());
+    EXPECT_TRUE(w.TabSheetEEP->TabVisible());
+}
+
 // Shows the binary offset dialog as the program does and types the offset into it.
 class BinaryOffset : public FileCommands {
   protected:
@@ -406,6 +433,16 @@ class BinaryOffset : public FileCommands {
         QTimer::singleShot(0, [this, text] {
             ofsAddr->EditOfsAddr->SetText(text);
             ofsAddr->BitBtn1->click();
+        });
+    }
+    // Types the offsets in turn, each followed by OK, and ends with Cancel unless the dialog closed.
+    void TypeOffsetsThenCancel(std::vector<std::string> texts) {
+        QTimer::singleShot(0, [this, texts] {
+            for (const std::string& text : texts) {
+                ofsAddr->EditOfsAddr->SetText(text);
+                ofsAddr->BitBtn1->click();
+            }
+            if (ofsAddr->isVisible()) ofsAddr->BitBtnCancel->click();
         });
     }
     void SetUp() override {
@@ -435,14 +472,96 @@ TEST_F(BinaryOffset, ABinaryFileLoadsAtTheOffsetTypedIntoTheDialog) {
     EXPECT_EQ(DataLoaded, 1);
 }
 
-TEST_F(BinaryOffset, AnOffsetBeyondTheChipsFlashLoadsNothingAndIsRefused) {
-    TQuorinVyrPrg& w = StartWithChip("FM33LC046N");
-    Choose(WriteBytes("img.bin", std::vector<uint8_t>(16, 0x42)));
-    TypeOffsetOnShow("0x40000");
+TEST_F(BinaryOffset, AfterTheOutOfRangeBoxTheDialogTakesANewOffsetOrCancelsTheLoad) {
+    TQuorinVyrPrg& w = StartWithChip("FM33LC046N"); // 256 KiB of code flash
+    Choose(Write("first.hex", HexRecord(0, {1, 2, 3})));
     w.SpdBtnOpen->click();
-    EXPECT_EQ(DataLoaded, 0);
-    EXPECT_EQ(FlashBuf[0x40000], 0xFF);
-    EXPECT_EQ(Boxes(), std::vector<std::string>{"Address Out of Chip!"});
+    ASSERT_EQ(DataLoaded, 1);
+    const std::string bin = WriteBytes("img.bin", std::vector<uint8_t>(16, 0x42));
+    for (TSpeedButton* command : {w.SpdBtnOpen, w.SpdBtnLoadMore}) {
+        dialogs.Messages.clear();
+        Choose(bin);
+        TypeOffsetsThenCancel({"0x40000"});
+        command->click();
+        EXPECT_EQ(Boxes(), std::vector<std::string>{"Binary Offset Address out of range!"});
+        EXPECT_FALSE(HasLine(LogLines(), "> 09:05:07 File \"" + bin + "\" has been loaded!"))
+            << "a cancelled load changes nothing";
+        EXPECT_EQ(std::vector<uint8_t>(FlashBuf, FlashBuf + 4), (std::vector<uint8_t>{1, 2, 3, 0xFF}));
+        EXPECT_EQ(DataLoaded, 1);
+        EXPECT_EQ(ObjFileName, "first.hex");
+    }
+    dialogs.Messages.clear();
+    Choose(bin);
+    TypeOffsetsThenCancel({"0x40000", "0x3FFF0"});
+    w.SpdBtnOpen->click();
+    EXPECT_EQ(Boxes(), std::vector<std::string>{"Binary Offset Address out of range!"});
+    EXPECT_EQ(BinLoadOfs, 0x3FFF0u);
+    EXPECT_EQ(FlashBuf[0], 0xFF) << "the file is never loaded at the start instead";
+    EXPECT_EQ(FlashBuf[0x3FFF0], 0x42);
+    EXPECT_EQ(FlashBuf[0x3FFFF], 0x42);
+    EXPECT_EQ(DataLoaded, 1);
+}
+
+} // namespace
+
+namespace {
+
+// The fixed-data dialog as the main window's button shows it.
+class FixedDataInTheWindow : public FileCommands {
+  protected:
+    void SetUp() override {
+        FileCommands::SetUp();
+        ConfigSNForm = &snForm;
+    }
+    void TearDown() override {
+        ConfigSNForm = nullptr;
+        FileCommands::TearDown();
+    }
+    // Types each address with the data and presses OK; ends with Cancel unless the dialog closed.
+    void FillOnShow(std::vector<std::string> addresses, const std::string& data) {
+        QTimer::singleShot(0, [this, addresses, data] {
+            for (const std::string& address : addresses) {
+                snForm.AddrEditSN->SetText(address);
+                snForm.EditDataSN->SetText(data);
+                snForm.BitBtnOK->click();
+            }
+            if (snForm.isVisible()) snForm.BitBtnCancel->click();
+        });
+    }
+    TConfigSNForm snForm{nullptr};
+};
+
+TEST_F(FixedDataInTheWindow, DataOutsideTheChipIsRefusedAndDataInsideWidensTheRangeChecksumsAndView) {
+    TQuorinVyrPrg& w = StartWithChip("FM33LC046N"); // 256 KiB of code flash
+    w.ChkBoxChip->SetChecked(true);
+    Choose(Write("small.hex", HexRecord(0, {1, 2, 3})));
+    w.SpdBtnOpen->click();
+    ASSERT_EQ(FlashEndAdr, 0xFFFu);
+    const std::string codeSum = w.StatusBar1->PanelText(1);
+
+    dialogs.Messages.clear();
+    FillOnShow({"0x3FFFF"}, "AB");
+    w.ButtonCfgSN->click();
+    EXPECT_EQ(Boxes(), std::vector<std::string>{"Data Starting Address out of range!"});
+    EXPECT_EQ(FlashBuf[0x3FFFF], 0xFF);
+    EXPECT_EQ(FlashEndAdr, 0xFFFu);
+    EXPECT_EQ(w.StatusBar1->PanelText(1), codeSum);
+
+    dialogs.Messages.clear();
+    FillOnShow({"0x8000"}, "AB");
+    w.ButtonCfgSN->click();
+    EXPECT_TRUE(Boxes().empty());
+    EXPECT_EQ(FlashBuf[0x8000], 'A');
+    EXPECT_EQ(FlashBuf[0x8001], 'B');
+    // Programming by file size now reaches the page of the fixed data ...
+    EXPECT_EQ(FlashEndAdr, 0x80FFu);
+    EXPECT_EQ(FlashPageCnt, 0x81);
+    // ... and the checksums and the view cover it.
+    EXPECT_EQ(FlashCrc16, CalcCrc16Ccitt(FlashBuf, 0xFFFF, 0x8100));
+    EXPECT_NE(w.StatusBar1->PanelText(1), codeSum);
+    EXPECT_EQ(w.HexViewer->RowCount(), 0x8100 / 16 + 1);
+    EXPECT_EQ(w.HexViewer->Cell(1, 0x8000 / 16 + 1), "41");
+    EXPECT_EQ(w.HexViewer->Cell(2, 0x8000 / 16 + 1), "42");
 }
 
 } // namespace

@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
+
+#include <sys/resource.h>
 
 #include "DefFlags.h"
 #include "DefGlobals.h"
@@ -257,14 +261,117 @@ TEST_F(PrjFileTest, SectionsCarryAKeyByteBehindEvery1024DataBytes) {
     }
 }
 
-TEST_F(PrjFileTest, OverlongTextFieldsAreCutToTheirWidth) {
-    SetUpJob(4, 0);
-    ChipName = std::string(25, 'C');
-    ObjFileName = std::string(60, 'o');
+TEST_F(PrjFileTest, OverlongTextFieldsAreCutToTheirWidthBeforeACharacterThatDoesNotFitWhole) {
+    struct TCase {
+        std::string Chip, Obj, ChipBack, ObjBack;
+    };
+    const std::string zhi = "\xE8\x8A\xAF"; // one character, three bytes
+    const TCase cases[] = {
+        {std::string(25, 'C'), std::string(60, 'o'), std::string(20, 'C'), std::string(48, 'o')},
+        {std::string(19, 'C') + zhi, std::string(46, 'o') + zhi, std::string(19, 'C'), std::string(46, 'o')},
+        {std::string(17, 'C') + zhi + "D", std::string(45, 'o') + zhi + "p", std::string(17, 'C') + zhi,
+         std::string(45, 'o') + zhi},
+    };
+    for (const TCase& c : cases) {
+        SetUpJob(4, 0);
+        ChipName = c.Chip;
+        ObjFileName = c.Obj;
+        SavePrjFile(Path(), 74, nullptr);
+        ASSERT_EQ(LoadPrjFile(Path(), nullptr), prOk) << c.Chip;
+        EXPECT_EQ(ChipName, c.ChipBack);
+        EXPECT_EQ(ObjFileName, c.ObjBack);
+    }
+}
+
+TEST_F(PrjFileTest, TheConfigurationSectionBehindTheBlockIsZeroWhateverTheFrameBufferHeld) {
+    SetUpJob(16, 2048);
+    std::memset(CmdBuf[0], 0xEE, CmdBufSize);
     SavePrjFile(Path(), 74, nullptr);
-    ASSERT_EQ(LoadPrjFile(Path(), nullptr), prOk);
-    EXPECT_EQ(ChipName, std::string(20, 'C'));
-    EXPECT_EQ(ObjFileName, std::string(48, 'o'));
+    const std::string f = ReadFileText(Path());
+    const auto at = [&](size_t i) { return static_cast<uint8_t>(f.at(i)); };
+    const uint8_t k = at(CfgDataPos - 1);
+    TBytes second;
+    for (size_t j = 512; j < 1024; ++j)
+        second.push_back(at(CfgDataPos + j) ^ at(354 + j) ^ k);
+    EXPECT_EQ(second, TBytes(512, 0));
+}
+
+TEST_F(PrjFileTest, ALoadedProjectLeavesNoByteOfAnEarlierImage) {
+    const TBytes small = SaveJob(16, 1000);
+    const TBytes code(FlashBuf, FlashBuf + 4096), eep(EepBuf, EepBuf + 1000);
+    std::memset(FlashBuf, 0x5A, FlashBufSize); // an earlier, larger image
+    std::memset(EepBuf, 0xA5, EepBufSize);
+    ASSERT_EQ(LoadPrjData(small, nullptr), prOk);
+    EXPECT_EQ(TBytes(FlashBuf, FlashBuf + 4096), code);
+    EXPECT_EQ(TBytes(EepBuf, EepBuf + 1000), eep);
+    EXPECT_TRUE(std::all_of(FlashBuf + 4096, FlashBuf + FlashBufSize, [](uint8_t b) { return b == 0xFF; }));
+    EXPECT_TRUE(std::all_of(EepBuf + 1000, EepBuf + EepBufSize, [](uint8_t b) { return b == 0xFF; }));
+}
+
+TEST_F(PrjFileTest, CodeSizesThatDoNotFitTheChipOrTheImageAreACorruptedFile) {
+    // A 256 KiB chip: 1024 pages. Every file below is well summed.
+    auto saved = [&](uint16_t pages, uint16_t sizeKB) {
+        SetUpJob(pages, 2048);
+        FlashSizeKB = sizeKB;
+        SavePrjFile(Path(), 74, nullptr);
+        const std::string t = ReadFileText(Path());
+        return TBytes(t.begin(), t.end());
+    };
+    TBytes blockPages = saved(16, 256);
+    PatchCfgWord(blockPages, 24, 16, 1025);
+    Resum(blockPages, 4096, 2048);
+    TBytes hugeChip = saved(16, 256);
+    hugeChip[155] = 0x10; // 0x1000 KiB: more than the code image
+    Resum(hugeChip, 4096, 2048);
+    TBytes longCode = saved(32, 4);     // 8 KiB of code for a 4 KiB chip ...
+    PatchCfgWord(longCode, 24, 32, 16); // ... though the block asks for 4 KiB only
+    Resum(longCode, 8192, 2048);
+    struct TCase {
+        const char* What;
+        TBytes File;
+    };
+    const TCase cases[] = {
+        {"page count 0xFFFF", saved(0xFFFF, 256)},
+        {"block page count one beyond the chip", blockPages},
+        {"flash size beyond the code image", hugeChip},
+        {"code length beyond the chip", longCode},
+    };
+    for (const TCase& c : cases) {
+        SetUpJob(16, 2048);
+        Boxes.Texts.clear();
+        EXPECT_EQ(LoadKeepsState(c.File), prNoMfm) << c.What;
+        EXPECT_EQ(Boxes.Texts, std::vector<std::string>{"Project File Data Has Been Corrupted!"}) << c.What;
+    }
+    const TBytes wholeChip = saved(1024, 256);
+    ASSERT_EQ(LoadPrjData(wholeChip, nullptr), prOk);
+    ApplyPrjCfgBlk();
+    EXPECT_EQ(FlashPageCnt, 1024);
+}
+
+TEST_F(PrjFileTest, AFailedSaveKeepsTheOldProjectWhole) {
+    const TBytes old = SaveJob(16, 2048);
+    SetUpJob(512, 16384); // a larger job, about 150 KiB
+    // A file-size limit far below the new file stands in for a full disk.
+    struct rlimit saved {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    struct rlimit low = saved;
+    low.rlim_cur = 64 * 1024;
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &low), 0);
+    EXPECT_THROW(SavePrjFile(Path(), 74, &Boxes), EInOutError);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+    const std::string now = ReadFileText(Path());
+    EXPECT_EQ(TBytes(now.begin(), now.end()), old);
+    EXPECT_TRUE(Boxes.Texts.empty());
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(Dir))
+        names.push_back(e.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"job.pzq"}) << "the unfinished file is gone";
+    // Without the limit the same save replaces the old file.
+    SavePrjFile(Path(), 74, nullptr);
+    EXPECT_EQ(LoadPrjFile(Path(), nullptr), prOk);
+    EXPECT_EQ(FlashPageCnt, 512);
 }
 
 TEST_F(PrjFileTest, DamagedFilesGiveTheirResultAndLeaveTheLoadedJobAlone) {
@@ -365,6 +472,17 @@ TEST_F(PrjFileTest, FailedWriteRaisesAndReportsNothing) {
         EXPECT_THROW(SavePrjFile("/dev/full", 74, &boxes), EInOutError);
         EXPECT_TRUE(boxes.Texts.empty());
     }
+}
+
+TEST_F(PrjFileTest, ASaveThroughALinkReplacesTheLinkedFileAndKeepsTheLink) {
+    SaveJob(16, 2048);
+    std::filesystem::create_symlink(Path(), Path("link.pzq"));
+    SetUpJob(32, 0);
+    SavePrjFile(Path("link.pzq"), 74, nullptr);
+    EXPECT_TRUE(std::filesystem::is_symlink(Path("link.pzq")));
+    ASSERT_EQ(LoadPrjFile(Path(), nullptr), prOk);
+    EXPECT_EQ(FlashPageCnt, 32);
+    EXPECT_EQ(EepSize, 0);
 }
 
 TEST_F(PrjFileTest, SaveReportsTheFileInTheChosenLanguage) {

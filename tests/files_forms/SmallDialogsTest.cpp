@@ -1,6 +1,9 @@
 #include <QApplication>
+#include <algorithm>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "ConfigSN.h"
 #include "FormsFixture.h"
@@ -9,7 +12,15 @@
 
 namespace {
 
-using OffsetDialog = FormsTest;
+using TBytes = std::vector<uint8_t>;
+
+class OffsetDialog : public FormsTest {
+  protected:
+    void SetUp() override {
+        FormsTest::SetUp();
+        FlashSizeKB = 128;
+    }
+};
 
 TEST_F(OffsetDialog, EveryShowingStartsAtTheCodeAreaAndOkTakesTheTypedOffset) {
     TFormOfsAddr form(nullptr);
@@ -45,13 +56,43 @@ TEST_F(OffsetDialog, TextThatIsNoNumberShowsTheConversionErrorAndKeepsTheStartOf
     EXPECT_EQ(BinLoadOfs, 0u);
 }
 
-TEST_F(OffsetDialog, OffsetBeyondTheCodeImageIsRefused) {
+TEST_F(OffsetDialog, AnOffsetOutsideTheChipIsRefusedAndTheDialogWaitsForAnother) {
     TFormOfsAddr form(nullptr);
-    RunModal(form, [&] {
-        form.EditOfsAddr->SetText("0x200000");
-        form.BitBtn1->click();
-    });
-    EXPECT_EQ(Texts(), std::vector<std::string>{"Binary Offset Address out of range!"});
+    struct TCase {
+        const char* Typed;
+        uint16_t SizeKB;
+    };
+    // The first offset past a 128 KiB chip's flash, and one past the code image of a larger chip.
+    for (const TCase c : {TCase{"0x20000", 128}, TCase{"0x200000", 4096}}) {
+        FlashSizeKB = c.SizeKB;
+        Boxes.Messages.clear();
+        bool openAfterRefusal = false;
+        EXPECT_EQ(RunModal(form,
+                           [&] {
+                               form.EditOfsAddr->SetText(c.Typed);
+                               form.BitBtn1->click();
+                               openAfterRefusal = form.isVisible();
+                               form.EditOfsAddr->SetText("0x1FF00");
+                               form.BitBtn1->click();
+                           }),
+                  mrOk)
+            << c.Typed;
+        EXPECT_TRUE(openAfterRefusal) << c.Typed;
+        EXPECT_EQ(Texts(), std::vector<std::string>{"Binary Offset Address out of range!"}) << c.Typed;
+        EXPECT_EQ(BinLoadOfs, 0x1FF00u) << c.Typed;
+    }
+}
+
+TEST_F(OffsetDialog, CancelClosesTheDialogAsCancelledWithTheStartOffset) {
+    TFormOfsAddr form(nullptr);
+    EXPECT_EQ(RunModal(form,
+                       [&] {
+                           form.EditOfsAddr->SetText("0x40000");
+                           form.BitBtn1->click();
+                           form.BitBtnCancel->click();
+                       }),
+              mrCancel);
+    EXPECT_FALSE(StillOpen);
     EXPECT_EQ(BinLoadOfs, 0u);
 }
 
@@ -156,15 +197,16 @@ class FixedDataDialog : public FormsTest {
     void SetUp() override {
         FormsTest::SetUp();
         FlashStartAdr = 0;
+        FlashSizeKB = 128;
         EepStartAdr = 0x1FFFE000;
         EepSize = 2048;
         std::memset(FlashBuf, 0xFF, FlashBufSize);
         std::memset(EepBuf, 0xFF, EepBufSize);
-        OnFlashImageChanged = [] { ++Refreshes; };
+        OnImageChanged = [] { ++Refreshes; };
         Refreshes = 0;
     }
     void TearDown() override {
-        OnFlashImageChanged = nullptr;
+        OnImageChanged = nullptr;
         FormsTest::TearDown();
     }
 
@@ -199,7 +241,7 @@ TEST_F(FixedDataDialog, HexAndAsciiDataLandInTheCodeImage) {
     EXPECT_EQ(Refreshes, 2);
 }
 
-TEST_F(FixedDataDialog, EepAreaTakesItsAddressFromTheEepStartAndRefreshesNoView) {
+TEST_F(FixedDataDialog, EepAreaTakesItsAddressFromTheEepStartAndTellsTheImageChanged) {
     std::string address;
     RunModal(form, [&] {
         form.RadioGrpSN->SetItemIndex(1);
@@ -212,7 +254,7 @@ TEST_F(FixedDataDialog, EepAreaTakesItsAddressFromTheEepStartAndRefreshesNoView)
     EXPECT_EQ(address, "0x1FFFE000");
     EXPECT_EQ(EepBuf[0], 0x5A);
     EXPECT_EQ(EepBuf[1], 0xA5);
-    EXPECT_EQ(Refreshes, 0);
+    EXPECT_EQ(Refreshes, 1);
 }
 
 TEST_F(FixedDataDialog, TypedLettersTurnUpperCase) {
@@ -220,22 +262,49 @@ TEST_F(FixedDataDialog, TypedLettersTurnUpperCase) {
     EXPECT_EQ(form.EditDataSN->Text(), "AB-C");
 }
 
-TEST_F(FixedDataDialog, DataOutsideTheImageIsRefusedAndNothingWritten) {
-    for (const char* address : {"0x1FFFFE", "-1"}) {
+TEST_F(FixedDataDialog, DataIsWrittenOnlyWhenItLiesWhollyInsideTheChipsArea) {
+    struct TCase {
+        const char* What;
+        int Area;
+        const char* Address;
+        uint16_t EepSize;
+        bool Written;
+    };
+    // A 128 KiB chip (code 0x00000..0x1FFFF) with 2 KiB of data flash from 0x1FFFE000; four bytes.
+    const TCase cases[] = {
+        {"last four code bytes", 0, "0x1FFFC", 2048, true},
+        {"one byte past the chip's code flash", 0, "0x1FFFD", 2048, false},
+        {"past the code image", 0, "0x1FFFFE", 2048, false},
+        {"below the code flash", 0, "-1", 2048, false},
+        {"last four data-flash bytes", 1, "0x1FFFE7FC", 2048, true},
+        {"one byte past the data flash, inside its image", 1, "0x1FFFE7FD", 2048, false},
+        {"below the data flash", 1, "0x1FFFDFFF", 2048, false},
+        {"a chip without data flash", 1, "0x1FFFE000", 0, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        std::memset(FlashBuf, 0xFF, FlashBufSize);
+        std::memset(EepBuf, 0xFF, EepBufSize);
+        EepSize = c.EepSize;
         Boxes.Messages.clear();
-        Fill(0, 0, address, "ABCD");
-        EXPECT_TRUE(StillOpen) << address;
-        EXPECT_EQ(Texts(), std::vector<std::string>{"Data Starting Address out of range!"}) << address;
+        Refreshes = 0;
+        Fill(c.Area, 0, c.Address, "ABCD");
+        const uint32_t adr = static_cast<uint32_t>(std::stoll(c.Address, nullptr, 0));
+        const uint8_t* image = c.Area == 0 ? FlashBuf : EepBuf;
+        const uint64_t first = c.Area == 0 ? adr : uint64_t(adr) - EepStartAdr;
+        if (c.Written) {
+            EXPECT_FALSE(StillOpen);
+            EXPECT_TRUE(Texts().empty());
+            EXPECT_EQ(TBytes(image + first, image + first + 4), (TBytes{'A', 'B', 'C', 'D'}));
+            EXPECT_EQ(Refreshes, 1);
+        } else {
+            EXPECT_TRUE(StillOpen);
+            EXPECT_EQ(Texts(), std::vector<std::string>{"Data Starting Address out of range!"});
+            EXPECT_EQ(Refreshes, 0);
+            const uint8_t* end = image + (c.Area == 0 ? FlashBufSize : EepBufSize);
+            EXPECT_TRUE(std::all_of(image, end, [](uint8_t b) { return b == 0xFF; }));
+        }
     }
-    EXPECT_EQ(FlashBuf[0x1FFFFE], 0xFF);
-    EXPECT_EQ(FlashBuf[0x1FFFFF], 0xFF);
-    EepSize = 0;
-    EepStartAdr = 0xFFFFFFFF;
-    Boxes.Messages.clear();
-    Fill(1, 0, "", "A");
-    EXPECT_TRUE(StillOpen);
-    EXPECT_EQ(Texts(), std::vector<std::string>{"Data Starting Address out of range!"});
-    EXPECT_EQ(Refreshes, 0);
 }
 
 TEST_F(FixedDataDialog, EmptyDataAsksForDataAndCancelWritesNothing) {

@@ -169,6 +169,20 @@ TEST_F(CmdFrames, ProgramBlockCarriesItsImageBlockWithTheUnitsSerialNumber) {
     EXPECT_EQ(FlashBuf[0x2123], static_cast<uint8_t>(0x2123 * 7 + 2)); // the image itself is untouched
 }
 
+TEST_F(CmdFrames, ProgramBlocksBeyondTheFirstMebibyteComeFromTheirOwnPlace) {
+    // Page 0x1010 lies 1 MiB + 4 KiB into the code image: no block index wraps back to the start.
+    BlkCnt[0] = 0x1010;
+    TxPrgCodeBlk(wcPrgCodeBlk, 0x1010, 0, 0);
+    TBytes f = LastSentFrame(0);
+    EXPECT_EQ(TBytes(f.begin() + 72, f.begin() + 72 + 4096),
+              TBytes(FlashBuf + 0x101000, FlashBuf + 0x102000));
+    // A data block past the 64 KiB data image goes as erased bytes, never as the image's start.
+    BlkCnt[0] = 0x1000;
+    TxPrgDataBlk(wcPrgDataBlk, 0x1000, 0);
+    f = LastSentFrame(0);
+    EXPECT_EQ(TBytes(f.begin() + 72, f.begin() + 72 + 4096), TBytes(4096, 0xFF));
+}
+
 TEST_F(CmdFrames, SerialNumberStraddlingTwoBlocksIsPatchedIntoBoth) {
     SnEnable = 15;
     SnStart = 0xA1B2C3D4;
@@ -252,6 +266,28 @@ TEST(PutStrField, EmptyTextGivesAQuestionMarkAndLongTextFillsTheField) {
     EXPECT_EQ(TBytes(CmdBuf[0] + 20, CmdBuf[0] + 25), (TBytes{'A', 'B', 'C', 'D', 0xEE}));
     PutStrField(std::string("AB\0CD", 5), 30, 4, 0);
     EXPECT_EQ(TBytes(CmdBuf[0] + 30, CmdBuf[0] + 34), (TBytes{'A', 'B', 0, 0}));
+    ResetSharedState();
+}
+
+TEST(PutStrField, ALongNameIsCutBeforeACharacterThatWouldNotFitWhole) {
+    ResetSharedState();
+    struct TCase {
+        const char* Text;
+        uint16_t Width;
+        TBytes Field;
+    };
+    // "芯" is E8 8A AF; "é" is C3 A9.
+    const TCase cases[] = {
+        {"AB\xE8\x8A\xAF", 4, {'A', 'B', 0, 0}},
+        {"AB\xE8\x8A\xAF", 5, {'A', 'B', 0xE8, 0x8A, 0xAF}},
+        {"A\xC3\xA9\xC3\xA9", 4, {'A', 0xC3, 0xA9, 0}},
+        {"\xE8\x8A\xAF", 2, {'?', 0}},
+    };
+    for (const TCase& c : cases) {
+        std::memset(CmdBuf[0], 0xEE, 16);
+        PutStrField(c.Text, 0, c.Width, 0);
+        EXPECT_EQ(TBytes(CmdBuf[0], CmdBuf[0] + c.Width), c.Field) << c.Text << " in " << c.Width;
+    }
     ResetSharedState();
 }
 

@@ -74,19 +74,22 @@ TEST_F(StepStartersTest, TheCodeReadCoversTheWholeChipEvenAfterATrim) {
     EXPECT_EQ(AutoSeq[0], 0);
 }
 
-TEST_F(StepStartersTest, ABlockStepBeyondTheImageBufferEndsFailedAndSendsNothing) {
+TEST_F(StepStartersTest, ABlockStepBeyondTheChipOrTheImageBufferEndsFailedAndSendsNothing) {
     struct Case {
         void (*start)(uint8_t);
         uint16_t pageCnt, sizeKB;
+        const char* text;
     };
+    const char* chip = "pages reach beyond the chip's flash, nothing sent!";
+    const char* buffer = "pages reach beyond the image buffer, nothing sent!";
     const Case cases[] = {
-        {CmdPrgCode, 0xFFFF, 32},
-        {CmdVfyCode, 0xFFFF, 32},
-        {CmdDnldCodeBlk, 8193, 32},
-        {CmdRdCode, 128, 4096}, // whole chip larger than the buffer
+        {CmdPrgCode, 0xFFFF, 32, chip}, {CmdVfyCode, 0xFFFF, 32, chip},  {CmdDnldCodeBlk, 8193, 32, chip},
+        {CmdPrgCode, 129, 32, chip}, // one page more than the chip has, well inside the buffer
+        {CmdVfyCode, 256, 32, chip},    {CmdDnldCodeBlk, 256, 32, chip}, {CmdDnldCodeBlk, 8193, 4096, buffer},
+        {CmdRdCode, 16384, 4096, buffer}, // the read covers the whole chip, larger than the buffer
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.pageCnt);
+        SCOPED_TRACE(testing::Message() << c.pageCnt << " pages of " << c.sizeKB << " KiB");
         memo.lines.clear();
         UnitBusy[0] = 1; // as inside a chain
         FlashPageCnt = c.pageCnt;
@@ -97,9 +100,9 @@ TEST_F(StepStartersTest, ABlockStepBeyondTheImageBufferEndsFailedAndSendsNothing
         EXPECT_EQ(PendCmd[0], pcNone);
         EXPECT_EQ(win.gauges[0].color, TGaugeColor::gcRed);
         ASSERT_FALSE(memo.lines.empty());
-        EXPECT_NE(LastLog().find("pages reach beyond the image buffer, nothing sent!"), std::string::npos);
+        EXPECT_EQ(LastLog(), "C1 : " + std::to_string(c.pageCnt) + " " + c.text);
     }
-    FlashPageCnt = 8192; // exactly the buffer
+    FlashPageCnt = 8192; // exactly the buffer and the chip
     FlashSizeKB = 2048;
     CmdPrgCode(0);
     EXPECT_EQ(SentCount(0), 1u);

@@ -1,0 +1,76 @@
+// What a unit receives after the operator opened files in turn: the bytes of the file chosen last,
+// never those of an earlier one.
+#include <algorithm>
+
+#include "FM33xChipSet.h"
+#include "GangWindowFixture.h"
+#include "SimUnit.h"
+
+namespace {
+
+using zqsim::TSimReq;
+using TBytes = std::vector<uint8_t>;
+
+class ProjectDownload : public GangWindow {
+  protected:
+    // A unit whose chip is the FM33LC046N's 256 KiB, identified, with that chip chosen.
+    void StartWithChip() {
+        zqsim::TSimConfig cfg;
+        cfg.CodeFlashBytes = 256 * 1024;
+        Plug(1, cfg);
+        StartIdentified();
+        ChipName = "FM33LC046N";
+        ChipSelected = 1;
+        SetChipSeries(ChipName);
+        FlashSizeKB = GetFlashSizeKB(ChipName);
+        InitOpbDefaults();
+        SetChipDefaults();
+        window->MCUNameEdit->SetText(ChipName);
+    }
+    std::string WriteFile(const std::string& name, const TBytes& bytes) const {
+        const std::string path = folder + "/" + name;
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        return path;
+    }
+    void Open(const std::string& path) {
+        dialogs.ChosenFile = path;
+        window->SpdBtnOpen->click();
+    }
+};
+
+TEST_F(ProjectDownload, AProjectOpenedAfterALargerImageDownloadsOnlyItsOwnBytes) {
+    StartWithChip();
+    // The project: 4 KiB of code, saved with programming by file size.
+    TBytes code(4096);
+    for (size_t i = 0; i < code.size(); ++i)
+        code[i] = static_cast<uint8_t>(i * 13 + 1);
+    window->ChkBoxChip->SetChecked(true);
+    Open(WriteFile("small.bin", code));
+    ASSERT_EQ(FlashPageCnt, 16);
+    const std::string project = folder + "/small.pzq";
+    dialogs.ChosenFile = project;
+    window->SavetoProjectFile1->Click();
+    ASSERT_TRUE(std::filesystem::exists(project));
+
+    // A larger image, then the project again.
+    Open(WriteFile("large.bin", TBytes(64 * 1024, 0x5A)));
+    ASSERT_EQ(FlashPageCnt, 256);
+    dialogs.ChosenFile = project;
+    window->LoadFromProjectFile1->Click();
+    ASSERT_EQ(DataLoaded, 1);
+
+    // The whole chip is downloaded: past the project's code, every byte is erased.
+    window->ChkBoxChip->SetChecked(false);
+    window->SpdBtnDownLoad->click();
+    zqsim::TSimUnit& unit = gang->Unit(0);
+    ASSERT_TRUE(PumpUntil([&] { return unit.RequestCount(TSimReq::Reset) == 1; }));
+    EXPECT_EQ(DnldDoneCnt, 1);
+    const TBytes got = unit.DownloadedCode();
+    ASSERT_EQ(got.size(), 256u * 1024);
+    EXPECT_EQ(TBytes(got.begin(), got.begin() + 4096), code);
+    EXPECT_TRUE(std::all_of(got.begin() + 4096, got.end(), [](uint8_t b) { return b == 0xFF; }))
+        << "no byte of the larger image reaches the unit";
+}
+
+} // namespace
