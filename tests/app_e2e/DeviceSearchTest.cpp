@@ -45,7 +45,7 @@ TEST_F(GangWindow, AUnitThatDoesNotAnswerKeepsTheSearchTimerRunning) {
     w.Timer2Timer();
     ASSERT_TRUE(PumpUntil([] { return DevCount == 1; }));
     ASSERT_TRUE(PumpUntil([&] { return gang->Unit(1).RequestCount(TSimReq::Probe) == 1; }));
-    for (int i = 0; i < 20; ++i) {
+    for (int i = 0; i < 450; ++i) { // beyond the deadline of an unattended search
         w.Timer2Timer();
         handOver.Pump();
     }
