@@ -25,8 +25,6 @@ void EndFmWrSession(uint8_t unit);
 
 // Layout of the firmware file; the image starts at this address.
 constexpr uint16_t FmWrImageStart = 0x1000;
-// Image bytes per upgrade block.
-constexpr uint32_t FmWrBlkImageLen = 2048;
 constexpr uint32_t FmWrKeyTableOfs = 25;
 constexpr uint32_t FmWrKeyTableLen = 3290;
 constexpr uint32_t FmWrBodyOfs = FmWrKeyTableOfs + FmWrKeyTableLen;

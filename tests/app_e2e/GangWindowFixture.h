@@ -4,6 +4,7 @@
 // the fixed clock makes the window's sleeps instant and the tests call the timer handlers; only
 // the port events are real, pumped from the hand-over until a condition holds.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -16,6 +17,7 @@
 #include "Clock.h"
 #include "DefFlags.h"
 #include "DefGlobals.h"
+#include "FakeDevices.h"
 #include "HandOver.h"
 #include "KQ2xVyrMain.h"
 #include "ProgramPath.h"
@@ -60,6 +62,17 @@ class GangWindow : public ::testing::Test {
     }
     void Plug(int count, const zqsim::TSimConfig& cfg = {}) {
         Plug(std::vector<zqsim::TSimConfig>(static_cast<size_t>(count), cfg));
+    }
+    // Units behind USB serial adapters that port detection finds (there is no connection file).
+    void PlugDetected(const fakedev::TDeviceRoot& devices, int count, const zqsim::TSimConfig& cfg = {}) {
+        gang = std::make_unique<zqsim::TSimGang>(devices.Root().string(), count, 1, cfg);
+        devices.MakeSysTree();
+        for (int i = 0; i < count; ++i) {
+            struct stat st {};
+            ASSERT_EQ(::stat(gang->Unit(i).SlavePath().c_str(), &st), 0);
+            devices.AddUsbTty("ttyUSB" + std::to_string(i), st.st_rdev, "0403", "6001", "FT232R USB UART",
+                              "ftdi_sio");
+        }
     }
     // A valid firmware file of version V1.03 in the program folder.
     void PutFirmware() {

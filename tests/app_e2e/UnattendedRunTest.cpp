@@ -1,11 +1,8 @@
 // The end of an unattended run: the hand-over to the command-line runner once every unit in use
 // has answered, and the result file with the close of the window.
-#include <sys/stat.h>
-
 #include <algorithm>
 
 #include "ConfigLog.h"
-#include "FakeDevices.h"
 #include "GangWindowFixture.h"
 #include "HdlCmdLinParmX.h"
 #include "StepStarters.h"
@@ -81,6 +78,15 @@ class UnattendedRun : public GangWindow {
         return n;
     }
 
+    // A table's next row starts from nothing.
+    void NextCase() {
+        window.reset();
+        gang.reset();
+        ResetSharedState();
+        runs = 0;
+        steps = 0;
+    }
+
     int runs = 0;
     uint64_t steps = 0, sleptAtStart = 0;
 };
@@ -133,9 +139,7 @@ TEST_F(UnattendedRun, AFailedOrTimedOutDownloadEndsTheRunWithItsOwnCode) {
         EXPECT_EQ(ResultFile(), "Download Failed, Error=0x50.\r\n");
         EXPECT_EQ(CmdLinErrCode, ceDnldFailed);
         EXPECT_TRUE(Closed());
-        window.reset();
-        gang.reset();
-        ResetSharedState();
+        NextCase();
     }
 }
 
@@ -283,11 +287,7 @@ TEST_F(UnattendedRun, EveryRunEndsAndASearchWithoutEveryNamedUnitFailsBeforeAnyD
             EXPECT_TRUE(Logged(line)) << line;
         EXPECT_LE(gang->Unit(0).RequestCount(TSimReq::FmWrBlk), 3u) << "upgraded at most once";
         EXPECT_TRUE(dialogs.Messages.empty());
-        window.reset();
-        gang.reset();
-        ResetSharedState();
-        runs = 0;
-        steps = 0;
+        NextCase();
     }
 }
 
@@ -334,14 +334,7 @@ TEST_F(UnattendedRun, WithoutAConnectionFileTheRunGoesOnWithTheUnitsThatAnswered
     for (const bool oneAnswers : {true, false}) {
         SCOPED_TRACE(oneAnswers);
         fakedev::TDeviceRoot devices;
-        gang = std::make_unique<zqsim::TSimGang>(devices.Root().string(), 2, 1, ChipUnit());
-        devices.MakeSysTree();
-        for (int i = 0; i < 2; ++i) {
-            struct stat st {};
-            ASSERT_EQ(::stat(gang->Unit(i).SlavePath().c_str(), &st), 0);
-            devices.AddUsbTty("ttyUSB" + std::to_string(i), st.st_rdev, "0403", "6001", "FT232R USB UART",
-                              "ftdi_sio");
-        }
+        PlugDetected(devices, 2, ChipUnit());
         for (int i = oneAnswers ? 1 : 0; i < 2; ++i)
             gang->Unit(i).InjectFault(TSimReq::Probe, TSimFault::Silence, zqsim::FaultForever);
         Begin();
@@ -358,11 +351,7 @@ TEST_F(UnattendedRun, WithoutAConnectionFileTheRunGoesOnWithTheUnitsThatAnswered
                 << i;
         }
         EXPECT_EQ(Downloads(), oneAnswers ? 1u : 0u);
-        window.reset();
-        gang.reset();
-        ResetSharedState();
-        runs = 0;
-        steps = 0;
+        NextCase();
     }
 }
 
@@ -395,10 +384,7 @@ TEST_F(UnattendedRun, AConnectionFileThatCannotBeReadEndsTheRunWithItsErrorInThe
         EXPECT_TRUE(Logged(error));
         EXPECT_EQ(runs, 0);
         EXPECT_TRUE(dialogs.Messages.empty());
-        window.reset();
-        gang.reset();
-        ResetSharedState();
-        steps = 0;
+        NextCase();
     }
 }
 
@@ -429,12 +415,8 @@ TEST_F(UnattendedRun, ARunLogThatCannotBeWrittenIsLoggedAndTurnsTheResultIntoAFa
             return l.find("Cannot create file") != std::string::npos ||
                    l.find("Write Log File error!") != std::string::npos;
         }));
-        window.reset();
+        NextCase();
         LogCfgForm = nullptr;
-        gang.reset();
-        ResetSharedState();
-        runs = 0;
-        steps = 0;
         std::filesystem::remove(folder + "/VyrLogS");
     }
 }
