@@ -61,7 +61,7 @@ class UnattendedRun : public GangWindow {
         return PumpUntil([&] { return Closed() || (NoUnitBusy() && settled()); });
     }
     // Steps until the window has closed; false when it has not within maxSteps.
-    bool RunUntilClosed(const std::function<bool()>& settled, int maxSteps = 1000) {
+    bool RunUntilClosed(const std::function<bool()>& settled, uint64_t maxSteps = 1000) {
         while (!Closed())
             if (steps >= maxSteps || !Step(settled)) return false;
         return true;
