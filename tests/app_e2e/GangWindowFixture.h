@@ -96,15 +96,24 @@ class GangWindow : public ::testing::Test {
             },
             guardMs);
     }
-    // 50 ms ticks, each followed by the port events, until the search timer has stopped.
+    // 50 ms ticks until the search timer has stopped; each is taken once the units have answered
+    // the last one, so that virtual time never runs ahead of their replies.
     bool TickTimer2UntilStopped(int guardMs = 30000) {
         return PumpUntil(
             [&] {
+                handOver.Pump();
+                if (!AnswersIn()) return false;
                 window->Timer2Timer();
                 handOver.Pump();
                 return !window->Timer2->Enabled();
             },
             guardMs);
+    }
+    // Every unit with an open port has identified and nothing is busy.
+    static bool AnswersIn() {
+        for (int u = 0; u < MaxUnits; ++u)
+            if (CommArr[u] && CommArr[u]->Handle() != 0 && (DevLinked[u] != 1 || UnitBusy[u])) return false;
+        return true;
     }
     // Searches at the first 50 ms tick and waits until the units in use are identified.
     void StartIdentified(std::vector<std::string> args = {}) {
