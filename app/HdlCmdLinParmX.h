@@ -7,7 +7,10 @@ enum TCmdLinErr : uint8_t {
     ceFileMissing = 0x10, // a project file or an object file named on the command line is missing
     ceBadSwitch = 0x23,   // a switch is not supported
     ceBadChip = 0x40,     // a part name begins with no known series prefix
-    ceDnldFailed = 0x50,  // a unit's download failed or timed out, or no download could start
+    ceDnldFailed = 0x50,  // a unit's download failed or timed out, no download could start, or the
+                          // run could not go on (an old result file that stays, a connection file
+                          // that cannot be read, a run log that cannot be written)
+    ceNoUnit = 0x51,      // a unit in use never identified before the search's deadline
 };
 
 #include <string>

@@ -1,5 +1,6 @@
 // The main window's side of the programmer units: device search, the 10 ms and 50 ms timers, the
 // events of the ten serial-port components and the commands that address every unit in use.
+#include <algorithm>
 #include <exception>
 #include <filesystem>
 #include <fstream>
@@ -29,6 +30,10 @@ constexpr uint32_t ProbeWaitMs = 50;
 constexpr uint32_t UpgradeRestartMs = 500;
 constexpr uint32_t ResetOpenWaitMs = 30;
 constexpr uint32_t StartAppGapMs = 20;
+// Command-line search, in 50 ms ticks: an unidentified port is probed again every second, and the
+// search ends 20 s after its last progress (a unit identified, an upgrade ended).
+constexpr int ReprobeTicks = 20;
+constexpr int SearchDeadlineTicks = 400;
 
 bool IsDnldStep(uint8_t pend) {
     return pend == pcDnldCfg || pend == pcDnldCode || pend == pcDnldData;
@@ -49,6 +54,27 @@ void ResetGauge(int unit) {
 // Units in use, as far as the ten units reach.
 int UnitsInUse() {
     return TotDev < MaxUnits ? TotDev : MaxUnits;
+}
+
+bool AnyUnitUpgrading() {
+    for (int u = 0; u < UnitsInUse(); ++u)
+        if (FmWrUnitBusy[u]) return true;
+    return false;
+}
+
+// A unit still to be identified in this search; one whose upgrade did not take is not asked again.
+bool AwaitsIdentification(int unit) {
+    return !DevLinked[unit] && !FmWrUnitBusy[unit] && !FmWrNoEffect[unit];
+}
+
+// A command-line run that is to end with its failure line; the 10 ms tick writes it.
+bool RunFailed() {
+    return CmdLinErrFlag && CmdLinErrCode > 0;
+}
+
+void FailRun(uint8_t code) {
+    CmdLinErrFlag = 1;
+    CmdLinErrCode = code;
 }
 
 } // namespace
@@ -76,16 +102,35 @@ void TQuorinVyrPrg::BitBtnFindDevClick() {
         UnitBusy[u] = 0;
     }
     ComboBoxCOM->ClearItems();
-    FindDevPorts();
+    portsNamed_ = FindDevPorts();
     LayoutGauges(TotDev);
     SearchDevices();
+}
+
+bool TQuorinVyrPrg::RunDevSearch() {
+    if (!CmdLinMode) {
+        BitBtnFindDevClick();
+        return true;
+    }
+    // A connection file that cannot be read must not raise into a box that nobody closes.
+    try {
+        BitBtnFindDevClick();
+        return true;
+    } catch (const std::exception& e) {
+        AddInfoMsg(e.what());
+        FailRun(ceDnldFailed);
+        Timer2->SetEnabled(false);
+        return false;
+    }
 }
 
 void TQuorinVyrPrg::SearchDevices() {
     if (TotDev == 0) TotDev = 1;
     // Every search counts its units anew, also when it finds no port.
     DevCount = 0;
-    for (int i = 0; i < ComboBoxCOM->ItemCount() && i < UnitsInUse(); ++i) {
+    probeTicks_ = 0;
+    searchedPorts_ = std::min(ComboBoxCOM->ItemCount(), UnitsInUse());
+    for (int i = 0; i < searchedPorts_; ++i) {
         ClosePortIfOpen(i);
         RxLen[i] = 0;
         RxTimeOut[i] = OpenTimeOut;
@@ -112,15 +157,62 @@ void TQuorinVyrPrg::OpenUnitPort(int unit, const std::string& portName) {
 }
 
 void TQuorinVyrPrg::ProbeOpenPorts() {
-    for (int i = 0; i < UnitsInUse(); ++i) {
-        if (!PortOpen(i)) continue;
-        try {
-            TxDevProbe(static_cast<uint8_t>(i));
-        } catch (const std::exception&) {
-            AddInfoMsg(StrFmt("Error sending query to device %d", i + 1));
-            CommArr[i]->CloseComm();
-        }
+    for (int i = 0; i < UnitsInUse(); ++i)
+        if (PortOpen(i)) ProbeUnit(i);
+}
+
+void TQuorinVyrPrg::ProbeUnit(int unit) {
+    try {
+        TxDevProbe(static_cast<uint8_t>(unit));
+    } catch (const std::exception&) {
+        AddInfoMsg(StrFmt("Error sending query to device %d", unit + 1));
+        CommArr[unit]->CloseComm();
     }
+}
+
+void TQuorinVyrPrg::ReprobeUnidentified() {
+    if (++probeTicks_ < ReprobeTicks) return;
+    probeTicks_ = 0;
+    // The ports the search gave the units; a hang-up since may have shifted the port box's items.
+    bool opened = false;
+    for (int i = 0; i < searchedPorts_; ++i) {
+        if (!AwaitsIdentification(i) || PortOpen(i)) continue;
+        RxLen[i] = 0;
+        OpenUnitPort(i, ComPortName[i]);
+        opened = opened || PortOpen(i);
+    }
+    if (opened) platform::SleepMs(ProbeWaitMs);
+    for (int i = 0; i < searchedPorts_; ++i)
+        if (AwaitsIdentification(i) && PortOpen(i)) ProbeUnit(i);
+}
+
+bool TQuorinVyrPrg::SearchDeadlinePassed() {
+    // A running upgrade holds the deadline; its end starts the count again.
+    if (AnyUnitUpgrading() || DevCount > seenDevCount_)
+        idleTicks_ = 0;
+    else
+        ++idleTicks_;
+    seenDevCount_ = DevCount;
+    return idleTicks_ >= SearchDeadlineTicks;
+}
+
+void TQuorinVyrPrg::EndSearchAtDeadline() {
+    Timer2->SetEnabled(false);
+    int linked = 0;
+    for (int u = 0; u < UnitsInUse(); ++u) {
+        if (DevLinked[u]) {
+            ++linked;
+            continue;
+        }
+        const char* port = ComPortName[u].c_str();
+        LogUnitMsg(StrFmt(SelLangStr("No programmer answered in %s!", "%s 无编程器响应！").c_str(), port),
+                   static_cast<uint8_t>(u));
+    }
+    // Units the operator named must all be there; detected ports may include other devices.
+    if (portsNamed_ || linked == 0)
+        FailRun(ceNoUnit);
+    else
+        RunCmdLine();
 }
 
 void TQuorinVyrPrg::Timer1Timer() {
@@ -132,27 +224,26 @@ void TQuorinVyrPrg::Timer1Timer() {
     for (int u = 0; u < MaxUnits; ++u)
         if (upgrading[u] && !UnitBusy[u]) AbandonFmWrUpgrade(static_cast<uint8_t>(u));
     if (runEnded_) return;
-    const bool success = CmdLinAutoClose && DnldDoneCnt > 0 && DnldDoneCnt == DevCount;
-    const bool error = CmdLinErrFlag && CmdLinErrCode > 0;
-    if (!error && UnattendedDnldFailed()) {
-        CmdLinErrFlag = 1;
-        CmdLinErrCode = ceDnldFailed;
-    }
-    // A failure that falls into the same tick as the success is the result that stays.
-    if (CmdLinErrFlag && CmdLinErrCode > 0)
-        EndUnattendedRun(StrFmt("Download Failed, Error=0x%02X.", CmdLinErrCode));
-    else if (success)
-        EndUnattendedRun("Download Success");
+    // Measured against the downloads started: a unit identified and lost before them has none.
+    const bool success = CmdLinAutoClose && cmdLineDnlds_ > 0 && DnldDoneCnt >= cmdLineDnlds_;
+    if (!RunFailed() && UnattendedDnldFailed()) FailRun(ceDnldFailed);
+    if (RunFailed() || success) EndUnattendedRun();
 }
 
 bool TQuorinVyrPrg::UnattendedDnldFailed() const {
     if (!CmdLinAutoClose) return false;
-    if (DnldFailCnt > 0 && DnldDoneCnt + DnldFailCnt >= DevCount) return true;
+    if (DnldFailCnt > 0 && DnldDoneCnt + DnldFailCnt >= cmdLineDnlds_) return true;
     return cmdLineRan_ && cmdLineDnlds_ == 0;
 }
 
-void TQuorinVyrPrg::EndUnattendedRun(const std::string& line) {
+void TQuorinVyrPrg::EndUnattendedRun() {
     runEnded_ = true;
+    CloseOpenPorts();
+    // The run log belongs to the result: written first, so that its failure is the line that stays.
+    if (!WriteRunLog() && !RunFailed()) FailRun(ceDnldFailed);
+    // A failure that falls into the same tick as the success is the result that stays.
+    const std::string line = RunFailed() ? StrFmt("Download Failed, Error=0x%02X.", CmdLinErrCode)
+                                         : std::string("Download Success");
     std::ofstream file(AppDir + kResDwFile, std::ios::binary | std::ios::trunc);
     file << line << "\r\n";
     file.close();
@@ -161,9 +252,14 @@ void TQuorinVyrPrg::EndUnattendedRun(const std::string& line) {
 }
 
 void TQuorinVyrPrg::Timer2Timer() {
+    // A command-line run that failed at start-up searches for nothing.
+    if (CmdLinMode && RunFailed()) {
+        Timer2->SetEnabled(false);
+        return;
+    }
     if (FindDevReq) {
         FindDevReq = 0;
-        BitBtnFindDevClick();
+        if (!RunDevSearch()) return;
     }
     // An upgrade still running keeps the timer on: its unit is searched again once it has ended.
     if (DevCount >= TotDev && FmWrBusy == 0) {
@@ -171,14 +267,17 @@ void TQuorinVyrPrg::Timer2Timer() {
         if (CmdLinMode) RunCmdLine();
         return;
     }
-    if (!FmWrBusy) return;
-    int done = 0;
-    for (int u = 0; u < UnitsInUse(); ++u)
-        if (!FmWrUnitBusy[u]) ++done;
-    if (done < TotDev) return;
-    FmWrBusy = 0;
-    platform::SleepMs(UpgradeRestartMs);
-    BitBtnFindDevClick();
+    if (CmdLinMode && SearchDeadlinePassed()) {
+        EndSearchAtDeadline();
+        return;
+    }
+    if (FmWrBusy && !AnyUnitUpgrading()) {
+        FmWrBusy = 0;
+        platform::SleepMs(UpgradeRestartMs);
+        RunDevSearch();
+        return;
+    }
+    if (CmdLinMode) ReprobeUnidentified();
 }
 
 void TQuorinVyrPrg::RunCmdLine() {
@@ -209,6 +308,7 @@ void TQuorinVyrPrg::SPCommRequestHangup(int unit) {
     ClosePortIfOpen(u);
     DevLinked[u] = 0;
     if (FmWrUnitBusy[u]) AbandonFmWrUpgrade(u);
+    EndFmWrSession(u);
     RemovePortBoxItem(ComPortName[u]);
     if (ComboBoxCOM->ItemCount() == 0) {
         ComboBoxCOM->SetText("请连接设备......");

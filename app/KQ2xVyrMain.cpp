@@ -12,8 +12,10 @@
 #include "DefFlags.h"
 #include "DefGlobals.h"
 #include "FM33xChipSet.h"
+#include "HdlCmdLinParmX.h"
 #include "HdlFmWrUpX.h"
 #include "LanguagSX.h"
+#include "MessageSink.h"
 #include "ProgramPath.h"
 #include "ReplyHandlers.h"
 
@@ -164,10 +166,20 @@ void TQuorinVyrPrg::FormShow() {
     PrgModelCode = 0x4A;
     InitDevCfg();
     LayoutGauges(TotDev);
-    std::error_code ignored;
-    std::filesystem::remove(AppDir + kResultFile, ignored);
+    std::error_code removeError;
+    std::filesystem::remove(AppDir + kResultFile, removeError);
+    // An old result would be read as this run's: an unattended run that cannot remove it ends.
+    if (removeError && !args_.empty()) {
+        AddInfoMsg(SelLangStr(std::string("Cannot remove old ") + kResultFile + "!",
+                              std::string("无法删除旧文件 ") + kResultFile + "！"));
+        CmdLinErrFlag = 1;
+        CmdLinErrCode = ceDnldFailed;
+    }
     if (FileExists(AppDir + kFirmwareFile)) {
         LoadFmWrFile(AppDir + kFirmwareFile);
+        if (FmWrValid == 0)
+            AddInfoMsg(SelLangStr(std::string("Invalid firmware file ") + kFirmwareFile + "!",
+                                  std::string("固件文件 ") + kFirmwareFile + " 无效！"));
     } else {
         FmWrValid = 0;
         AddInfoMsg("File of \"ZQ100VYR.FWR\" not Found!");
@@ -293,7 +305,34 @@ void TQuorinVyrPrg::FormClose() {
     Timer1->SetEnabled(false);
     Timer2->SetEnabled(false);
     CloseOpenPorts();
-    WriteLogFile(LogCfgForm);
+    WriteRunLog();
+}
+
+namespace {
+// What a log writer would have shown in a box.
+class TBoxText : public IMessageSink {
+  public:
+    void ShowMessage(const std::string& text) override { Text = text; }
+    std::string Text;
+};
+} // namespace
+
+bool TQuorinVyrPrg::WriteRunLog() {
+    if (logWritten_) return true;
+    logWritten_ = true;
+    if (!CmdLinMode) {
+        WriteLogFile(LogCfgForm);
+        return true;
+    }
+    TBoxText failure;
+    try {
+        WriteLogFile(LogCfgForm, failure);
+    } catch (const std::exception& e) {
+        failure.ShowMessage(e.what());
+    }
+    if (failure.Text.empty()) return true;
+    AddInfoMsg(failure.Text);
+    return false;
 }
 
 void TQuorinVyrPrg::About1Click() {

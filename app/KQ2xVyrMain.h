@@ -246,7 +246,18 @@ class TQuorinVyrPrg : public TForm, public IMainWindowLink {
     void ProbeOpenPorts();
     void RemovePortBoxItem(const std::string& portName);
     bool UnattendedDnldFailed() const;
-    void EndUnattendedRun(const std::string& line);
+    void EndUnattendedRun();
+    // A device search; in command-line mode one that raises ends the run instead. False then.
+    bool RunDevSearch();
+    void ProbeUnit(int unit);
+    // Command-line mode: the unidentified listed ports, opened again where closed, once a second.
+    void ReprobeUnidentified();
+    // Counts the 50 ms ticks without progress of the search.
+    bool SearchDeadlinePassed();
+    void EndSearchAtDeadline();
+    // Once per run; in command-line mode a failure goes to the information log, never into a box.
+    // False when the log could not be written.
+    bool WriteRunLog();
     ICommPort* PortOf(int unit) const;
 
     // Operator commands and settings controls
@@ -263,6 +274,16 @@ class TQuorinVyrPrg : public TForm, public IMainWindowLink {
     bool cmdLineRan_ = false;
     int cmdLineDnlds_ = 0;
     bool runEnded_ = false;
+    bool logWritten_ = false;
+    // The last search's ports came from the connection file (the operator named the units).
+    bool portsNamed_ = false;
+    // Command-line search: 50 ms ticks since the last probe and since the last progress, and the
+    // unit count seen at the tick before.
+    int probeTicks_ = 0;
+    int idleTicks_ = 0;
+    // Units that the last search gave a port.
+    int searchedPorts_ = 0;
+    uint8_t seenDevCount_ = 0;
 };
 
 extern TQuorinVyrPrg* QuorinVyrPrg;

@@ -46,6 +46,11 @@ struct TDefGlobalsData {
     IGauge* GaugeArr[UnitSlots];
     uint8_t DevLinked[UnitSlots], PendCmd[UnitSlots], UnitBusy[UnitSlots], TimedGauge[UnitSlots];
     uint8_t AutoSeq[UnitSlots], FmWrUnitBusy[UnitSlots];
+    // The port on which the unit's firmware upgrade was started in its current port session (empty:
+    // none yet; a hang-up ends the session), and whether the unit still reported an older firmware
+    // afterwards: a unit is upgraded at most once per session.
+    std::string FmWrDonePort[UnitSlots];
+    uint8_t FmWrNoEffect[UnitSlots];
     uint16_t RxTimeOut[UnitSlots], RxLen[UnitSlots], BlkCnt[UnitSlots], BlkTotal[UnitSlots];
     uint32_t OkCnt[UnitSlots], NgCnt[UnitSlots];
     // Serial-number settings and number of the unit's current run
@@ -143,6 +148,8 @@ ZQ_GLOBAL(UnitBusy);
 ZQ_GLOBAL(TimedGauge);
 ZQ_GLOBAL(AutoSeq);
 ZQ_GLOBAL(FmWrUnitBusy);
+ZQ_GLOBAL(FmWrDonePort);
+ZQ_GLOBAL(FmWrNoEffect);
 ZQ_GLOBAL(RxTimeOut);
 ZQ_GLOBAL(RxLen);
 ZQ_GLOBAL(BlkCnt);

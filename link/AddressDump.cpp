@@ -2,19 +2,27 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
 #include <string>
 
 #include "DefFlags.h"
 #include "DefGlobals.h"
+#include "FileIo.h"
+#include "UnitLog.h"
 
 namespace {
 
 constexpr uint16_t BytesPerLine = 16;
 
-void SaveDumpFile(const uint8_t* data, uint16_t len) {
-    std::ofstream f(AppDir + "RdAdr.BIN", std::ios::binary | std::ios::trunc);
-    f.write(reinterpret_cast<const char*>(data), len);
+bool SaveDumpFile(const uint8_t* data, uint16_t len, uint8_t unit) {
+    try {
+        TOutFile f(AppDir + "RdAdr.BIN");
+        f.Write(data, len);
+        f.Close();
+        return true;
+    } catch (const EInOutError& e) {
+        LogUnitMsg(e.what(), unit);
+        return false;
+    }
 }
 
 std::string DumpLine(uint32_t adr, const uint8_t* bytes, uint16_t n) {
@@ -30,9 +38,9 @@ std::string DumpLine(uint32_t adr, const uint8_t* bytes, uint16_t n) {
 
 } // namespace
 
-void DumpRdSpecAdr(const uint8_t* data, uint16_t len) {
-    SaveDumpFile(data, len);
-    if (!LogMemo) return;
+bool DumpRdSpecAdr(const uint8_t* data, uint16_t len, uint8_t unit) {
+    const bool saved = SaveDumpFile(data, len, unit);
+    if (!LogMemo) return saved;
     LogMemo->AddLine("");
     LogMemo->AddLine("> Read Specific Address data as below: ");
     for (uint32_t r = 0; r * BytesPerLine < len; ++r) {
@@ -40,4 +48,5 @@ void DumpRdSpecAdr(const uint8_t* data, uint16_t len) {
         const uint16_t n = static_cast<uint16_t>(std::min<uint32_t>(BytesPerLine, len - at));
         LogMemo->AddLine(DumpLine(RdStartAdr + at, data + at, n));
     }
+    return saved;
 }

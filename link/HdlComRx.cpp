@@ -159,6 +159,16 @@ void LinkUnit(const char* devText, uint8_t unit) {
     LogUnitMsg(StrFmt(SelLangStr("Find Device: %s!", "找到设备：%s!").c_str(), devText), 0);
 }
 
+// Still the old firmware after this session's upgrade: upgrading again would only loop.
+void RefuseUnupgraded(uint8_t unit) {
+    DevLinked[unit] = 0;
+    FmWrNoEffect[unit] = 1;
+    LogUnitMsg(
+        StrFmt(SelLangStr("Firmware %d upgrade did not take effect!", "编程器%d固件升级未生效！").c_str(),
+               unit + 1),
+        unit);
+}
+
 void RejectUnit(uint8_t unit) {
     DevLinked[unit] = 0;
     const std::string text = SelLangStr("No Device Found or Device not Matched!", "未找到设备或设备不匹配！");
@@ -240,16 +250,20 @@ void HdlDevIdReply(uint16_t frameLen, uint8_t unit) {
     char name[DevNameBufLen];
     FillNameBuf(name, ThisModel);
     const uint8_t r = ChkDevIdReply(reply, decLen, name, DevTextOfs);
-    if (r == IdMatch || r == IdOlderFirmware) {
+    const bool upgradedBefore = FmWrUpgradedInSession(unit);
+    if (r == IdMatch || (r == IdOlderFirmware && !upgradedBefore)) {
         LinkUnit(name, unit);
         if (r == IdOlderFirmware) StartFmWrUpgrade(unit);
         return;
     }
     char generic[DevNameBufLen];
     FillNameBuf(generic, GenericModel);
-    // A unit with the family's generic firmware is linked by its upgrade, when one can start.
-    if (ChkDevIdReplyNoVer(reply, decLen, generic, DevTextOfs) == IdMatch)
-        StartFmWrUpgrade(unit);
+    const bool isGeneric =
+        r != IdOlderFirmware && ChkDevIdReplyNoVer(reply, decLen, generic, DevTextOfs) == IdMatch;
+    if (r == IdOlderFirmware || (isGeneric && upgradedBefore))
+        RefuseUnupgraded(unit);
+    else if (isGeneric)
+        StartFmWrUpgrade(unit); // linked by its upgrade, when one can start
     else
         RejectUnit(unit);
 }

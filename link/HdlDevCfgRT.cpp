@@ -148,13 +148,15 @@ std::string ValueAfterEq(const std::string& line) {
     return eq == std::string::npos ? std::string() : line.substr(eq + 1);
 }
 
-void FindDevPorts() {
+bool FindDevPorts() {
     const std::string path = AppDir + "ConfigQkt.ini"; // AppDir ends in a separator
     std::error_code ec;
-    if (std::filesystem::exists(path, ec))
-        ReadConnectionCfg(path);
-    else
+    if (!std::filesystem::exists(path, ec)) {
         DetectComPorts();
+        return false;
+    }
+    ReadConnectionCfg(path);
+    return true;
 }
 
 void ReadConnectionCfg(const std::string& path) {

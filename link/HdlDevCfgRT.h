@@ -21,7 +21,9 @@
 // that is no USB device is never filtered.
 extern const TUsbFilter UsbFilter;
 
-void FindDevPorts();
+// The port list from ConfigQkt.ini when it exists, else detected. True when it is the file's: the
+// operator named the units.
+bool FindDevPorts();
 // A file that cannot be opened or read, or a TOTDEV value that is no integer, raises (the port
 // list keeps the lines taken before).
 void ReadConnectionCfg(const std::string& path);

@@ -6,6 +6,7 @@
 
 #include "CmdFrames.h"
 #include "DefGlobals.h"
+#include "DevResult.h"
 #include "LanguagSX.h"
 #include "ProtocolValues.h"
 #include "PseudoRandom.h"
@@ -87,6 +88,13 @@ uint32_t ReadU32(const uint8_t* p) {
     return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24;
 }
 
+// A one-byte reply whose well-checked result is no success; a reply whose check failed says
+// nothing about the block and counts as its acknowledgement.
+bool BlkRefused(uint8_t status, uint8_t unit) {
+    const uint16_t payloadLen = static_cast<uint16_t>(CmdBuf[unit][6] | CmdBuf[unit][7] << 8);
+    return payloadLen == 1 && status != drOk && status != drSuccess && status != drFrameChkErr;
+}
+
 uint16_t FmWrBlkTotal() {
     return static_cast<uint16_t>((FmWrEndAdr - FmWrStartAdr) / BlkAddrSpan + 1);
 }
@@ -107,9 +115,13 @@ void LoadFmWrFile(const std::string& fileName) {
     RdWordSum(rd);
     FmWrBodyLen = RdWordSum(rd) ^ w;
     const uint32_t fileLen = FmWrFileLen(FmWrBodyLen);
-    // Every field read must lie inside the file, and the image inside the 32 blocks of FmWrBuf.
-    if (fileLen > size || FmWrEndAdr < FmWrStartAdr || FmWrBlkTotal() > FmWrMaxBlocks) return;
-    UnmaskBody(rd, fileLen - FmWrBodyOfs - FmWrFillerLen - 4);
+    const uint32_t paddedLen = fileLen - FmWrBodyOfs - FmWrFillerLen - 4;
+    // Every field read must lie inside the file, and every block sent must begin inside the body
+    // (so all of them lie inside FmWrBuf).
+    if (fileLen > size || FmWrEndAdr < FmWrStartAdr ||
+        FmWrBlkTotal() > (paddedLen + BlkImageLen - 1) / BlkImageLen)
+        return;
+    UnmaskBody(rd, paddedLen);
     SumBytes(rd, FmWrFillerLen);
     const uint32_t sum = rd.sum;
     FmWrValid = ReadU32(FmWrBuf + rd.pos) == sum ? 1 : 0;
@@ -119,6 +131,8 @@ void StartFmWrUpgrade(uint8_t unit) {
     if (FmWrValid != 1) return;
     FmWrBusy = 1;
     FmWrUnitBusy[unit] = 1;
+    FmWrDonePort[unit] = ComPortName[unit];
+    FmWrNoEffect[unit] = 0;
     DevLinked[unit] = 1;
     PendCmd[unit] = pcFmWrUpgrade;
     TimedGauge[unit] = 0;
@@ -175,7 +189,12 @@ void TxFmWrReset(uint8_t unit) {
     TxFrame(sizeof frame, unit);
 }
 
-void HdlFmWrBlkAck(uint8_t, uint8_t unit, uint16_t) {
+void HdlFmWrBlkAck(uint8_t status, uint8_t unit, uint16_t) {
+    if (BlkRefused(status, unit)) {
+        FmWrUnitBusy[unit] = 0;
+        ShowCmdResult(status, unit);
+        return;
+    }
     if (IGauge* gauge = GaugeArr[unit]) gauge->SetProgress(gauge->Progress() + 1);
     ++BlkCnt[unit];
     if (BlkCnt[unit] < BlkTotal[unit]) {
@@ -190,4 +209,13 @@ void HdlFmWrBlkAck(uint8_t, uint8_t unit, uint16_t) {
 
 void AbandonFmWrUpgrade(uint8_t unit) {
     FmWrUnitBusy[unit] = 0;
+}
+
+bool FmWrUpgradedInSession(uint8_t unit) {
+    return !FmWrDonePort[unit].empty() && FmWrDonePort[unit] == ComPortName[unit];
+}
+
+void EndFmWrSession(uint8_t unit) {
+    FmWrDonePort[unit].clear();
+    FmWrNoEffect[unit] = 0;
 }

@@ -8,7 +8,8 @@
 void LoadFmWrFile(const std::string& fileName);
 // Starts the upgrade of one unit; does nothing unless FmWrValid.
 void StartFmWrUpgrade(uint8_t unit);
-// Reply handler for pcFmWrUpgrade: every reply acknowledges the block just sent.
+// Reply handler for pcFmWrUpgrade: a reply acknowledges the block just sent, except a one-byte
+// result other than success, which ends the upgrade as failed without the end frame.
 void HdlFmWrBlkAck(uint8_t status, uint8_t unit, uint16_t len);
 // Block frame b (2048 image bytes, 1024 addresses) and the closing frame.
 void TxFmWrBlk(uint16_t blk, uint8_t unit);
@@ -16,11 +17,14 @@ void TxFmWrReset(uint8_t unit);
 // For the reply time-out and the hang-up: the unit's upgrade has ended without its last
 // acknowledgement, so the re-search after upgrades need not wait for it.
 void AbandonFmWrUpgrade(uint8_t unit);
+// True once the unit's upgrade has been started on its current port (FmWrDonePort): another
+// identification with an older firmware means the upgrade did not take.
+bool FmWrUpgradedInSession(uint8_t unit);
+// The unit's line hung up: a unit plugged in next may be upgraded again.
+void EndFmWrSession(uint8_t unit);
 
-// Layout of the firmware file; the image starts at this address and needs at most this many
-// blocks.
+// Layout of the firmware file; the image starts at this address.
 constexpr uint16_t FmWrImageStart = 0x1000;
-constexpr uint16_t FmWrMaxBlocks = 32;
 constexpr uint32_t FmWrKeyTableOfs = 25;
 constexpr uint32_t FmWrKeyTableLen = 3290;
 constexpr uint32_t FmWrBodyOfs = FmWrKeyTableOfs + FmWrKeyTableLen;

@@ -288,8 +288,7 @@ void RxRdOpbAck(uint8_t status, uint8_t unit, uint16_t len) {
 
 void RxRdSpecAdr(uint8_t status, uint8_t unit, uint16_t len) {
     if (const uint8_t s = DataReplyStatus(status, unit, len, RdLength)) return ShowCmdResult(s, unit);
-    EndUnitProgress(false, unit);
-    DumpRdSpecAdr(ReplyData(unit), RdLength);
+    EndUnitProgress(!DumpRdSpecAdr(ReplyData(unit), RdLength, unit), unit);
 }
 
 void RegisterReplyHandlers() {

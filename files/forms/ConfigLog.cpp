@@ -148,7 +148,11 @@ void ReadLogCfg(TLogCfgForm* Form) {
 }
 
 void WriteLogFile(TLogCfgForm* Form) {
-    if (!Form || !LogMemo) return;
     TMessageBoxSink box;
+    WriteLogFile(Form, box);
+}
+
+void WriteLogFile(TLogCfgForm* Form, IMessageSink& box) {
+    if (!Form || !LogMemo) return;
     ::WriteLogFile(Form->Settings(), AppDir, *LogMemo, &box);
 }

@@ -47,5 +47,7 @@ std::string GetLogFileName(const TLogCfgForm& Form);
 
 // AppDir + KezLogX.cfg into the dialog's controls; a missing or unreadable file leaves them.
 void ReadLogCfg(TLogCfgForm* Form);
-// The run log from LogMemo by the dialog's settings.
+// The run log from LogMemo by the dialog's settings. A failure of the system mode is told to box
+// (the other one: a message box); one of the customer mode raises EInOutError.
 void WriteLogFile(TLogCfgForm* Form);
+void WriteLogFile(TLogCfgForm* Form, IMessageSink& box);

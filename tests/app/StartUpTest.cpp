@@ -1,11 +1,13 @@
 // The window's start-up: shared state, texts by the system language, the missing-firmware notice
 // and command-line mode.
 #include <algorithm>
+#include <tuple>
 
 #include "DefFlags.h"
 #include "LanguagSX.h"
 #include "MainWindowFixture.h"
 #include "SPCOMMA.h"
+#include "SimFwrFile.h"
 
 namespace {
 
@@ -129,10 +131,24 @@ TEST_F(MainWindow, AnyArgumentMeansCommandLineModeWithoutAModalNotice) {
     }
 }
 
-TEST_F(MainWindow, WithTheFirmwareFilePresentNothingIsReported) {
-    PutFile("ZQ100VYR.FWR");
+TEST_F(MainWindow, AValidFirmwareFileIsLoadedSilentlyAndAnInvalidOneIsNamedInTheLog) {
+    zqsim::TFwrFields valid;
+    valid.Image = zqsim::MakeFwrImage("V1.03", 3);
+    ASSERT_TRUE(zqsim::WriteFwrFile(folder + "/ZQ100VYR.FWR", valid));
     Start();
+    EXPECT_EQ(FmWrValid, 1);
     EXPECT_EQ(LogLines(), std::vector<std::string>{""});
+    window.reset();
+    PutFile("ZQ100VYR.FWR");
+    for (const auto& [args, langId, line] :
+         {std::tuple{std::vector<std::string>{}, platform::LANGID_ZH_CN, "固件文件 ZQ100VYR.FWR 无效！"},
+          {std::vector<std::string>{"-KPAP"}, platform::LANGID_EN_US,
+           "Invalid firmware file ZQ100VYR.FWR!"}}) {
+        Start(args, langId);
+        EXPECT_EQ(FmWrValid, 0);
+        EXPECT_EQ(LogLines(), (std::vector<std::string>{"", std::string("> 09:05:07 ") + line}));
+        window.reset();
+    }
     EXPECT_TRUE(dialogs.Messages.empty());
 }
 

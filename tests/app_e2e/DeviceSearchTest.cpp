@@ -1,10 +1,7 @@
 // Start-up to identified units: the search over the connection file, the identification, the
 // firmware upgrades of older and generic units and the search after them.
-#include <sys/stat.h>
-
 #include <algorithm>
 
-#include "FakeDevices.h"
 #include "GangWindowFixture.h"
 
 namespace {
@@ -45,7 +42,7 @@ TEST_F(GangWindow, AUnitThatDoesNotAnswerKeepsTheSearchTimerRunning) {
     w.Timer2Timer();
     ASSERT_TRUE(PumpUntil([] { return DevCount == 1; }));
     ASSERT_TRUE(PumpUntil([&] { return gang->Unit(1).RequestCount(TSimReq::Probe) == 1; }));
-    for (int i = 0; i < 20; ++i) {
+    for (int i = 0; i < 450; ++i) { // beyond the deadline of an unattended search
         w.Timer2Timer();
         handOver.Pump();
     }
@@ -100,14 +97,7 @@ TEST_F(GangWindow, AGenericUnitIsUpgradedUncountedAndThenCounted) {
 
 TEST_F(GangWindow, WithoutAConnectionFileTheUnitsAreFoundByPortDetection) {
     fakedev::TDeviceRoot devices;
-    gang = std::make_unique<zqsim::TSimGang>(devices.Root().string(), 2);
-    devices.MakeSysTree();
-    for (int i = 0; i < 2; ++i) {
-        struct stat st {};
-        ASSERT_EQ(::stat(gang->Unit(i).SlavePath().c_str(), &st), 0);
-        devices.AddUsbTty("ttyUSB" + std::to_string(i), st.st_rdev, "0403", "6001", "FT232R USB UART",
-                          "ftdi_sio");
-    }
+    PlugDetected(devices, 2);
     Start();
     ASSERT_TRUE(TickTimer2UntilStopped());
     EXPECT_EQ(TotDev, 2);

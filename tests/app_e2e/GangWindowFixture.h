@@ -4,6 +4,7 @@
 // the fixed clock makes the window's sleeps instant and the tests call the timer handlers; only
 // the port events are real, pumped from the hand-over until a condition holds.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -16,6 +17,7 @@
 #include "Clock.h"
 #include "DefFlags.h"
 #include "DefGlobals.h"
+#include "FakeDevices.h"
 #include "HandOver.h"
 #include "KQ2xVyrMain.h"
 #include "ProgramPath.h"
@@ -61,6 +63,17 @@ class GangWindow : public ::testing::Test {
     void Plug(int count, const zqsim::TSimConfig& cfg = {}) {
         Plug(std::vector<zqsim::TSimConfig>(static_cast<size_t>(count), cfg));
     }
+    // Units behind USB serial adapters that port detection finds (there is no connection file).
+    void PlugDetected(const fakedev::TDeviceRoot& devices, int count, const zqsim::TSimConfig& cfg = {}) {
+        gang = std::make_unique<zqsim::TSimGang>(devices.Root().string(), count, 1, cfg);
+        devices.MakeSysTree();
+        for (int i = 0; i < count; ++i) {
+            struct stat st {};
+            ASSERT_EQ(::stat(gang->Unit(i).SlavePath().c_str(), &st), 0);
+            devices.AddUsbTty("ttyUSB" + std::to_string(i), st.st_rdev, "0403", "6001", "FT232R USB UART",
+                              "ftdi_sio");
+        }
+    }
     // A valid firmware file of version V1.03 in the program folder.
     void PutFirmware() {
         zqsim::TFwrFields f;
@@ -83,15 +96,24 @@ class GangWindow : public ::testing::Test {
             },
             guardMs);
     }
-    // 50 ms ticks, each followed by the port events, until the search timer has stopped.
+    // 50 ms ticks until the search timer has stopped; each is taken once the units have answered
+    // the last one, so that virtual time never runs ahead of their replies.
     bool TickTimer2UntilStopped(int guardMs = 30000) {
         return PumpUntil(
             [&] {
+                handOver.Pump();
+                if (!AnswersIn()) return false;
                 window->Timer2Timer();
                 handOver.Pump();
                 return !window->Timer2->Enabled();
             },
             guardMs);
+    }
+    // Every unit with an open port has identified and nothing is busy.
+    static bool AnswersIn() {
+        for (int u = 0; u < MaxUnits; ++u)
+            if (CommArr[u] && CommArr[u]->Handle() != 0 && (DevLinked[u] != 1 || UnitBusy[u])) return false;
+        return true;
     }
     // Searches at the first 50 ms tick and waits until the units in use are identified.
     void StartIdentified(std::vector<std::string> args = {}) {

@@ -1,5 +1,8 @@
 // The end of an unattended run: the hand-over to the command-line runner once every unit in use
 // has answered, and the result file with the close of the window.
+#include <algorithm>
+
+#include "ConfigLog.h"
 #include "GangWindowFixture.h"
 #include "Gauge.h"
 #include "HdlCmdLinParmX.h"
@@ -32,7 +35,61 @@ class UnattendedRun : public GangWindow {
     }
     bool Closed() const { return !window->isVisible(); }
 
+    // Starts in command-line mode with the stand-in runner; virtual time counts from here.
+    void Begin(std::vector<std::string> args = {"-CP=FM33LC046N"}) {
+        Start(std::move(args));
+        window->CmdLineRunner = [this] {
+            ++runs;
+            DownloadAndClose();
+        };
+        sleptAtStart = clock.SleptMs();
+    }
+    // The connection file names COM1..COM<count>, whatever is plugged in.
+    void NameUnits(int count) const {
+        std::ofstream ini(folder + "/ConfigQkt.ini", std::ios::binary);
+        ini << "x\n[Connection]\nTOTDEV=" << count << "\n";
+        for (int i = 1; i <= count; ++i)
+            ini << "DEV" << i << "=COM" << i << "\n";
+    }
+    // One virtual 50 ms: the 50 ms tick (while its timer runs), then five 10 ms ticks; then the units'
+    // replies to what the ticks sent are awaited (`settled`), so that virtual time never runs ahead of them.
+    bool Step(const std::function<bool()>& settled) {
+        if (window->Timer2->Enabled()) window->Timer2Timer();
+        handOver.Pump();
+        for (int i = 0; i < 5 && !Closed(); ++i)
+            window->Timer1Timer();
+        ++steps;
+        return PumpUntil([&] { return Closed() || (NoUnitBusy() && settled()); });
+    }
+    // Steps until the window has closed; false when it has not within maxSteps.
+    bool RunUntilClosed(const std::function<bool()>& settled, uint64_t maxSteps = 1000) {
+        while (!Closed())
+            if (steps >= maxSteps || !Step(settled)) return false;
+        return true;
+    }
+    // Virtual time since Begin: the steps and the window's own waits.
+    uint64_t VirtualMs() const { return steps * 50u + clock.SleptMs() - sleptAtStart; }
+    static bool NoUnitBusy() {
+        return std::none_of(std::begin(UnitBusy), std::end(UnitBusy), [](uint8_t b) { return b != 0; });
+    }
+    size_t Downloads() {
+        size_t n = 0;
+        for (int u = 0; u < gang->Count(); ++u)
+            n += gang->Unit(u).RequestCount(TSimReq::DnldCfg);
+        return n;
+    }
+
+    // A table's next row starts from nothing.
+    void NextCase() {
+        window.reset();
+        gang.reset();
+        ResetSharedState();
+        runs = 0;
+        steps = 0;
+    }
+
     int runs = 0;
+    uint64_t steps = 0, sleptAtStart = 0;
 };
 
 TEST_F(UnattendedRun, EndsWithSuccessOnceEveryIdentifiedUnitHasItsDownload) {
@@ -83,9 +140,7 @@ TEST_F(UnattendedRun, AFailedOrTimedOutDownloadEndsTheRunWithItsOwnCode) {
         EXPECT_EQ(ResultFile(), "Download Failed, Error=0x50.\r\n");
         EXPECT_EQ(CmdLinErrCode, ceDnldFailed);
         EXPECT_TRUE(Closed());
-        window.reset();
-        gang.reset();
-        ResetSharedState();
+        NextCase();
     }
 }
 
@@ -180,6 +235,215 @@ TEST_F(UnattendedRun, AnUpgradeThatTimesOutIsAbandonedSoTheSearchGoesOn) {
     const size_t probes = gang->Unit(0).RequestCount(TSimReq::Probe);
     window->Timer2Timer();
     ASSERT_TRUE(PumpUntil([&] { return gang->Unit(0).RequestCount(TSimReq::Probe) == probes + 1; }));
+}
+
+} // namespace
+
+namespace {
+
+using zqsim::TSimConfig;
+
+// The search of a command-line run ends: 20 s (virtual) after its last progress every unit the
+// connection file names must have answered, else the run fails with 0x51 before any download.
+TEST_F(UnattendedRun, EveryRunEndsAndASearchWithoutEveryNamedUnitFailsBeforeAnyDownload) {
+    TSimConfig good = ChipUnit();
+    good.Version = "V1.03"; // as current as the firmware file
+    TSimConfig foreign = good, older = good, stuck = good;
+    foreign.Model = "ZQ200ABC";
+    older.Version = "V1.01";
+    stuck.Version = "V1.01";
+    stuck.VersionAfterUpgrade = "V1.01";
+    const auto linked = [](int n) {
+        return [n] { return std::all_of(DevLinked, DevLinked + n, [](uint8_t l) { return l == 1; }); };
+    };
+    const auto refused = [] { return FmWrBusy || FmWrNoEffect[0]; }; // its re-identification is in
+    const std::string notMatched = "C1 : No Device Found or Device not Matched!";
+    const auto foreignSeen = [&] { return DevLinked[0] == 1 && Logged(notMatched); };
+    const auto silence = [](zqsim::TSimGang& g) {
+        g.Unit(1).InjectFault(TSimReq::Probe, TSimFault::Silence, zqsim::FaultForever);
+    };
+    const auto rejectBlock = [](zqsim::TSimGang& g) {
+        g.Unit(0).InjectFault(TSimReq::FmWrBlk, TSimFault::Result, 1, 0x2C);
+    };
+    const std::string failed = "Download Failed, Error=0x51.\r\n";
+    const struct {
+        const char* what;
+        std::vector<TSimConfig> plugged; // on COM1..
+        int named;
+        std::function<void(zqsim::TSimGang&)> faults;
+        std::function<bool()> settled; // the answers of the plugged units are in
+        std::string result;
+        std::vector<std::string> logged;
+        uint64_t minMs, maxMs; // virtual time to the end
+    } cases[] = {
+        // clang-format off
+        {"every named unit answers", {good, good}, 2, {}, linked(2), "Download Success\r\n", {}, 0, 1000},
+        {"a named unit is missing", {good}, 2, {}, linked(1), failed,
+         {"C2 : No programmer answered in COM2!"}, 20000, 21000},
+        {"a unit is silent", {good, good}, 2, silence, linked(1), failed,
+         {"C2 : No programmer answered in COM2!"}, 20000, 21000},
+        {"a unit is foreign", {good, foreign}, 2, {}, foreignSeen, failed,
+         {notMatched, "C2 : No programmer answered in COM2!"}, 20000, 21000},
+        {"three named, two present", {good, good}, 3, {}, linked(2), failed,
+         {"C3 : No programmer answered in COM3!"}, 20000, 21000},
+        {"an upgrade that does not take", {stuck}, 1, {}, refused, failed,
+         {"C1 : Firmware 1 Upgrade Completed!", "C1 : Firmware 1 upgrade did not take effect!",
+          "C1 : No programmer answered in COM1!"}, 20500, 21600},
+        {"a rejected firmware block", {older}, 1, rejectBlock, refused, failed,
+         {"C1 : Flash Memory Error!", "C1 : Firmware 1 upgrade did not take effect!",
+          "C1 : No programmer answered in COM1!"}, 20500, 21600},
+        // clang-format on
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        PutFirmware();
+        gang = std::make_unique<zqsim::TSimGang>(root, c.plugged);
+        NameUnits(c.named);
+        if (c.faults) c.faults(*gang);
+        Begin();
+        ASSERT_TRUE(RunUntilClosed(c.settled)) << "the run must end";
+        EXPECT_EQ(ResultFile(), c.result);
+        EXPECT_GE(VirtualMs(), c.minMs);
+        EXPECT_LE(VirtualMs(), c.maxMs);
+        const bool good = c.result != failed;
+        EXPECT_EQ(runs, good ? 1 : 0) << "nothing is downloaded after a failed search";
+        EXPECT_EQ(Downloads(), good ? c.plugged.size() : 0u);
+        for (const std::string& line : c.logged)
+            EXPECT_TRUE(Logged(line)) << line;
+        EXPECT_LE(gang->Unit(0).RequestCount(TSimReq::FmWrBlk), 3u) << "upgraded at most once";
+        EXPECT_TRUE(dialogs.Messages.empty());
+        NextCase();
+    }
+}
+
+TEST_F(UnattendedRun, AnUnidentifiedPortIsProbedAgainEverySecondAndOpenedAgainWhenItWasAway) {
+    // A unit that restarts more slowly than the 500 ms wait after its upgrade: its port is away at
+    // the search after the upgrade and back a little later.
+    PutFirmware();
+    TSimConfig old = ChipUnit();
+    old.Version = "V1.01";
+    Plug(1, old);
+    Begin();
+    zqsim::TSimUnit& unit = gang->Unit(0);
+    ASSERT_TRUE(Step([&] { return FmWrBusy && unit.UpgradeEnded(); }));
+    std::filesystem::remove(gang->LinkPath(0));
+    ASSERT_TRUE(Step([] { return true; }));
+    ASSERT_EQ(FmWrBusy, 0) << "searched again after the upgrade";
+    ASSERT_EQ(CommArr[0]->Handle(), 0u) << "its port is away";
+    const uint64_t searchedAt = VirtualMs();
+    std::filesystem::create_symlink(unit.SlavePath(), gang->LinkPath(0));
+    ASSERT_TRUE(RunUntilClosed([] { return DevLinked[0] == 1 || CommArr[0]->Handle() == 0; }));
+    EXPECT_EQ(ResultFile(), "Download Success\r\n");
+    EXPECT_EQ(unit.RequestCount(TSimReq::Probe), 2u);
+    EXPECT_EQ(unit.RequestCount(TSimReq::FmWrEnd), 1u);
+    EXPECT_GE(VirtualMs() - searchedAt, 1000u) << "probed again after about a second";
+    EXPECT_LE(VirtualMs() - searchedAt, 1200u);
+    EXPECT_TRUE(Logged("C1 : Find Device: ZQ100VYR V1.03,!"));
+}
+
+TEST_F(UnattendedRun, AUnitLostBeforeTheHandOverDoesNotHoldTheEndOfTheOthers) {
+    Plug(2, ChipUnit());
+    Begin();
+    ASSERT_TRUE(Step([] { return DevCount == 2; }));
+    gang->Unit(1).HangUp();
+    ASSERT_TRUE(PumpUntil([] { return DevLinked[1] == 0; }));
+    ASSERT_TRUE(RunUntilClosed([] { return true; }));
+    EXPECT_EQ(ResultFile(), "Download Success\r\n");
+    EXPECT_EQ(gang->Unit(0).RequestCount(TSimReq::DnldCfg), 1u);
+    EXPECT_LE(VirtualMs(), 1000u);
+}
+
+// Detected ports may include devices that are no programmers: the run goes on with the units that
+// answered and fails only when none did.
+TEST_F(UnattendedRun, WithoutAConnectionFileTheRunGoesOnWithTheUnitsThatAnswered) {
+    for (const bool oneAnswers : {true, false}) {
+        SCOPED_TRACE(oneAnswers);
+        fakedev::TDeviceRoot devices;
+        PlugDetected(devices, 2, ChipUnit());
+        for (int i = oneAnswers ? 1 : 0; i < 2; ++i)
+            gang->Unit(i).InjectFault(TSimReq::Probe, TSimFault::Silence, zqsim::FaultForever);
+        Begin();
+        ASSERT_TRUE(RunUntilClosed([&] { return !oneAnswers || DevCount == 1; }));
+        EXPECT_EQ(ResultFile(), oneAnswers ? "Download Success\r\n" : "Download Failed, Error=0x51.\r\n");
+        EXPECT_GE(VirtualMs(), 20000u);
+        EXPECT_LE(VirtualMs(), 21000u);
+        for (int i = 0; i < 2; ++i) {
+            const int unit = ComPortName[0] == gang->ComName(i) ? 1 : 2;
+            const bool silent = i >= (oneAnswers ? 1 : 0);
+            EXPECT_EQ(
+                Logged("C" + std::to_string(unit) + " : No programmer answered in " + gang->ComName(i) + "!"),
+                silent)
+                << i;
+        }
+        EXPECT_EQ(Downloads(), oneAnswers ? 1u : 0u);
+        NextCase();
+    }
+}
+
+TEST_F(UnattendedRun, AnOldResultFileThatCannotBeRemovedEndsTheRunAtOnce) {
+    Plug(1, ChipUnit());
+    // A folder with something in it stands for a file that cannot be deleted.
+    std::filesystem::create_directories(folder + "/ResDW.Txt/old");
+    Begin();
+    ASSERT_TRUE(RunUntilClosed([] { return true; }));
+    EXPECT_EQ(steps, 1u) << "ended at the first ticks";
+    EXPECT_TRUE(Logged("Cannot remove old ResDW.Txt!"));
+    EXPECT_TRUE(Logged("Failed to write " + folder + "/ResDW.Txt"));
+    EXPECT_TRUE(std::filesystem::is_directory(folder + "/ResDW.Txt/old")) << "left as it was";
+    EXPECT_EQ(gang->Unit(0).RequestCount(TSimReq::Probe), 0u) << "no search";
+    EXPECT_EQ(runs, 0);
+    EXPECT_TRUE(dialogs.Messages.empty());
+}
+
+TEST_F(UnattendedRun, AConnectionFileThatCannotBeReadEndsTheRunWithItsErrorInTheLog) {
+    for (const auto& [line, error] : {std::pair{"TOTDEV=ABC", "'ABC' is not a valid integer value"},
+                                      {"TOTDEV=1 ", "'1 ' is not a valid integer value"}}) {
+        SCOPED_TRACE(line);
+        Plug(1, ChipUnit());
+        std::ofstream(folder + "/ConfigQkt.ini", std::ios::binary) << "x\n[Connection]\n"
+                                                                   << line << "\nDEV1=COM1\n";
+        Begin();
+        ASSERT_TRUE(RunUntilClosed([] { return true; }));
+        EXPECT_EQ(steps, 1u);
+        EXPECT_EQ(ResultFile(), "Download Failed, Error=0x50.\r\n");
+        EXPECT_TRUE(Logged(error));
+        EXPECT_EQ(runs, 0);
+        EXPECT_TRUE(dialogs.Messages.empty());
+        NextCase();
+    }
+}
+
+TEST_F(UnattendedRun, ARunLogThatCannotBeWrittenIsLoggedAndTurnsTheResultIntoAFailure) {
+    const std::string cases[] = {
+        "[ConfigLog]\r\nEnLog\r\nCustomer\r\nCusDef0\r\nSpcFile=" + folder + "\r\n[EndCfg]\r\n",
+        "[ConfigLog]\r\nEnLog\r\nCustomer\r\nCusDef1\r\nSpcFile=/etc\r\n[EndCfg]\r\n",
+        "[ConfigLog]\r\nEnLog\r\nCustomer\r\nCusDef0\r\nSpcFile=" + folder +
+            "/missing/run.log\r\n[EndCfg]\r\n",
+        "[ConfigLog]\r\nEnLog\r\nSystem\r\n[EndCfg]\r\n", // with a file where its folder belongs
+    };
+    for (const std::string& cfg : cases) {
+        SCOPED_TRACE(cfg);
+        Plug(1, ChipUnit());
+        std::ofstream(folder + "/KezLogX.cfg", std::ios::binary) << cfg;
+        std::ofstream(folder + "/VyrLogS", std::ios::binary) << "not a folder";
+        TLogCfgForm logForm{nullptr}; // the program entry's dialog, read at start-up
+        LogCfgForm = &logForm;
+        Begin();
+        for (int i = 0; i < 7; ++i) // a system-mode log is written only beyond 6 lines
+            window->AddInfoMsg("a line of the run");
+        ASSERT_TRUE(RunUntilClosed([] { return DevCount == 1; }));
+        EXPECT_EQ(ResultFile(), "Download Failed, Error=0x50.\r\n");
+        EXPECT_EQ(gang->Unit(0).RequestCount(TSimReq::DnldCfg), 1u) << "the download itself went well";
+        EXPECT_TRUE(dialogs.Messages.empty()) << "no box waits for a person";
+        const auto lines = LogLines();
+        EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& l) {
+            return l.find("Cannot create file") != std::string::npos ||
+                   l.find("Write Log File error!") != std::string::npos;
+        }));
+        NextCase();
+        LogCfgForm = nullptr;
+        std::filesystem::remove(folder + "/VyrLogS");
+    }
 }
 
 } // namespace

@@ -74,20 +74,39 @@ class AppCmdLine : public ::testing::Test {
 };
 
 TEST_F(AppCmdLine, TheProgramDownloadsToEveryUnitAndLeavesItsResultLine) {
+    const std::string badLog = "[ConfigLog]\r\nEnLog\r\nCustomer\r\nCusDef0\r\nSpcFile=/etc\r\n[EndCfg]\r\n";
     const struct {
+        const char* what;
         std::vector<std::string> args;
         const char* result;
         size_t codeBlocks;
+        std::string totDev; // the connection file's unit count
+        std::string logCfg; // KezLogX.cfg, when there is one
     } cases[] = {
-        {{"-CP=FM33LC046N", "-LF=A.HEX"}, "Download Success\r\n", 64},
-        {{"-XY", "-CP=FM33LC046N", "-LF=MISSING.HEX"}, "Download Failed, Error=0x10.\r\n", 0},
+        {"good", {"-CP=FM33LC046N", "-LF=A.HEX"}, "Download Success\r\n", 64, "2", ""},
+        {"missing file",
+         {"-XY", "-CP=FM33LC046N", "-LF=MISSING.HEX"},
+         "Download Failed, Error=0x10.\r\n",
+         0,
+         "2",
+         ""},
+        {"bad unit count", {"-CP=FM33LC046N", "-LF=A.HEX"}, "Download Failed, Error=0x50.\r\n", 0, "ABC", ""},
+        {"unwritable run log",
+         {"-CP=FM33LC046N", "-LF=A.HEX"},
+         "Download Failed, Error=0x50.\r\n",
+         64,
+         "2",
+         badLog},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.args.back());
+        SCOPED_TRACE(c.what);
         fs::remove(prog / "ResDW.Txt");
+        fs::remove(prog / "KezLogX.cfg");
+        if (!c.logCfg.empty()) std::ofstream(prog / "KezLogX.cfg", std::ios::binary) << c.logCfg;
         zqsim::TSimGang gang(root.string(), 2, 3);
-        ASSERT_TRUE(gang.WriteConnectionFile((prog / "ConfigQkt.ini").string()));
-        EXPECT_EQ(RunProgram(prog, root, c.args), 0);
+        std::ofstream(prog / "ConfigQkt.ini", std::ios::binary)
+            << "x\n[Connection]\nTOTDEV=" << c.totDev << "\nDEV1=COM3\nDEV2=COM4\n";
+        EXPECT_EQ(RunProgram(prog, root, c.args), 0) << "the program ends by itself";
         EXPECT_EQ(ReadAll(prog / "ResDW.Txt"), c.result);
         for (int u = 0; u < gang.Count(); ++u) {
             EXPECT_EQ(gang.Unit(u).RequestCount(zqsim::TSimReq::DnldCode), c.codeBlocks) << "unit " << u;

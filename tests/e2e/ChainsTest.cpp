@@ -224,6 +224,17 @@ TEST_F(ChainsTest, EachReadFillsItsImageOrTheDumpFile) {
     EXPECT_EQ(memo.lines[2].substr(0, 16), "0x00000100 : 07 ");
     EXPECT_EQ(memo.lines[4].rfind("0x00000120 : ", 0), 0u);
     EXPECT_EQ(memo.lines[4].size(), 13u + 8 * 3);
+    EXPECT_EQ(win.gauges[0].color, TGaugeColor::gcBlue);
+
+    // a dump file that cannot be replaced (a folder of its name) ends the read as failed
+    std::filesystem::remove(root / "RdAdr.BIN");
+    std::filesystem::create_directories(root / "RdAdr.BIN" / "inside");
+    memo.lines.clear();
+    CmdRdSpecAdr(0);
+    ASSERT_TRUE(PumpUntilIdle(0));
+    EXPECT_EQ(win.gauges[0].color, TGaugeColor::gcRed);
+    ASSERT_EQ(memo.lines.size(), 6u);
+    EXPECT_NE(memo.lines[0].find("C1 : Cannot create file"), std::string::npos) << memo.lines[0];
 
     // the chip-ID reply has no handler: the step waits for its time-out
     CmdRdChipId(0);

@@ -35,7 +35,7 @@ TEST_F(AddressDumpTest, ThirtyTwoBytesGiveTheFileAndTwoFullLines) {
     for (int i = 0; i < 32; ++i)
         data[i] = uint8_t(0xA0 + i);
     RdStartAdr = 0x1000;
-    DumpRdSpecAdr(data, 32);
+    EXPECT_TRUE(DumpRdSpecAdr(data, 32, 0));
     EXPECT_EQ(DumpFile(), std::vector<uint8_t>(data, data + 32));
     const std::vector<std::string> want = {
         "",
@@ -49,7 +49,7 @@ TEST_F(AddressDumpTest, ThirtyTwoBytesGiveTheFileAndTwoFullLines) {
 TEST_F(AddressDumpTest, ALengthOffSixteenShowsItsLastBytesOnAShortLine) {
     const uint8_t data[19] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 0xC0, 0xDB, 0xFF};
     RdStartAdr = 0x1FFFFFF0;
-    DumpRdSpecAdr(data, 19);
+    DumpRdSpecAdr(data, 19, 0);
     ASSERT_EQ(memo.lines.size(), 4u);
     EXPECT_EQ(memo.lines[3], "0x20000000 : C0 DB FF ");
     EXPECT_EQ(DumpFile().size(), 19u);
@@ -58,9 +58,20 @@ TEST_F(AddressDumpTest, ALengthOffSixteenShowsItsLastBytesOnAShortLine) {
 TEST_F(AddressDumpTest, ADumpReplacesTheOldFile) {
     const uint8_t big[40] = {};
     const uint8_t small[3] = {7, 8, 9};
-    DumpRdSpecAdr(big, 40);
-    DumpRdSpecAdr(small, 3);
+    DumpRdSpecAdr(big, 40, 0);
+    DumpRdSpecAdr(small, 3, 0);
     EXPECT_EQ(DumpFile(), std::vector<uint8_t>({7, 8, 9}));
+}
+
+TEST_F(AddressDumpTest, AFileThatCannotBeWrittenIsLoggedForTheUnitAndTheBytesAreStillShown) {
+    fs::create_directories(dir / "RdAdr.BIN" / "inside"); // a folder of that name cannot be replaced
+    const uint8_t data[3] = {1, 2, 3};
+    RdStartAdr = 0x20;
+    EXPECT_FALSE(DumpRdSpecAdr(data, 3, 2));
+    const std::vector<std::string> texts = LogTexts();
+    ASSERT_EQ(texts.size(), 4u);
+    EXPECT_EQ(texts[0].rfind("C3 : Cannot create file \"" + AppDir + "RdAdr.BIN\"", 0), 0u) << texts[0];
+    EXPECT_EQ(memo.lines.back(), "0x00000020 : 01 02 03 ");
 }
 
 } // namespace

@@ -327,9 +327,9 @@ TEST_F(Detect, ADeviceThatCannotBeReadIsLoggedAndTheOthersAreStillListed) {
 TEST_F(Detect, TheConnectionFileWinsOverDetectionWhenItExists) {
     Usb(3, "0403");
     WriteCfg("x\n[Connection]\nDEV1=COM7\n");
-    FindDevPorts();
+    EXPECT_TRUE(FindDevPorts()) << "the file names the units";
     EXPECT_EQ(win.items, Lines{"COM7"});
     std::filesystem::remove(root.Root() / "ConfigQkt.ini");
-    FindDevPorts();
+    EXPECT_FALSE(FindDevPorts()) << "detected ports";
     EXPECT_EQ(win.items, Lines{"COM3"});
 }

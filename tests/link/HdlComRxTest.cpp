@@ -8,6 +8,7 @@
 #include "CmdFrames.h"
 #include "FrameEndWatch.h"
 #include "HdlComRx.h"
+#include "HdlFmWrUpX.h"
 #include "LinkTestKit.h"
 
 namespace {
@@ -321,6 +322,42 @@ TEST_F(Identify, AGenericUnitIsUpgradedUncountedAndIgnoredSilentlyWithoutFirmwar
     EXPECT_EQ(DevLinked[2], 1);
     EXPECT_EQ(PendCmd[2], pcFmWrUpgrade);
     EXPECT_EQ(win.ports[2].sent.size(), 1u);
+}
+
+TEST_F(Identify, AUnitStillOlderAfterItsUpgradeIsLeftUnlinkedUntilItsPortSessionEnds) {
+    LoadFirmware("V1.03");
+    auto searchAgain = [this] { // the re-search after the upgrade ended
+        FmWrUnitBusy[2] = UnitBusy[2] = DevLinked[2] = DevCount = 0;
+        PendCmd[2] = pcNone;
+        win.ports[2].sent.clear();
+        memo.lines.clear();
+    };
+    for (const char* text : {"ZQ100VYR V1.02,", "ZQ100XX V0.9"}) {
+        SCOPED_TRACE(text);
+        searchAgain();
+        EndFmWrSession(2);
+        Feed(Encode(IdReply(text)), 2);
+        ASSERT_EQ(PendCmd[2], pcFmWrUpgrade);
+        searchAgain();
+        Feed(Encode(IdReply(text)), 2);
+        EXPECT_EQ(DevLinked[2], 0);
+        EXPECT_EQ(DevCount, 0);
+        EXPECT_EQ(FmWrNoEffect[2], 1);
+        EXPECT_TRUE(win.ports[2].sent.empty()) << "no second upgrade";
+        EXPECT_EQ(LogTexts(), std::vector<std::string>{"C3 : Firmware 3 upgrade did not take effect!"});
+        ComPortName[2] = "COM8"; // another port: another session
+        Feed(Encode(IdReply(text)), 2);
+        EXPECT_EQ(PendCmd[2], pcFmWrUpgrade);
+        EXPECT_EQ(FmWrNoEffect[2], 0);
+        searchAgain();
+        EndFmWrSession(2); // the line hung up
+        Feed(Encode(IdReply(text)), 2);
+        EXPECT_EQ(PendCmd[2], pcFmWrUpgrade);
+        ComPortName[2] = "COM7";
+        searchAgain();
+    }
+    Feed(Encode(IdReply("ZQ100VYR V1.03,")), 2);
+    EXPECT_EQ(DevLinked[2], 1) << "the upgraded firmware answers";
 }
 
 TEST_F(Identify, ForeignAndMalformedRepliesLeaveTheUnitUnlinkedWithTheNotMatchedText) {

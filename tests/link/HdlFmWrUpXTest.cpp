@@ -30,17 +30,17 @@ class FmWrFile : public LinkTest {
 
 TEST_F(FmWrFile, AValidFileGivesItsVersionHeaderAndUnmaskedImage) {
     const std::vector<uint8_t> img = Image(5000);
-    Load(BuildFmWrFile({"V1.03", 0x2FFF, img}));
+    Load(BuildFmWrFile({"V1.03", 0x1BFF, img}));
     EXPECT_EQ(FmWrValid, 1);
     EXPECT_STREQ(FmWrVersion, "V1.03");
     EXPECT_EQ(FmWrStartAdr, 0x1000);
-    EXPECT_EQ(FmWrEndAdr, 0x2FFF);
+    EXPECT_EQ(FmWrEndAdr, 0x1BFF);
     EXPECT_EQ(FmWrBodyLen, 5000);
     EXPECT_EQ(std::vector<uint8_t>(FmWrBuf, FmWrBuf + 5000), img);
 }
 
 TEST_F(FmWrFile, BrokenFilesAreNotValid) {
-    const TFmWrFileSpec good{"V1.03", 0x2FFF, Image(4096)};
+    const TFmWrFileSpec good{"V1.03", 0x17FF, Image(4096)};
     struct TCase {
         const char* what;
         std::vector<uint8_t> bytes;
@@ -60,6 +60,10 @@ TEST_F(FmWrFile, BrokenFilesAreNotValid) {
     cases.push_back({"bad sum", f, "V1.03"});
     cases.push_back({"end below start", BuildFmWrFile({"V1.03", 0x0FFF, Image(64)}), "V1.03"});
     cases.push_back({"33 blocks", BuildFmWrFile({"V1.03", 0x9000, Image(64)}), "V1.03"});
+    cases.push_back(
+        {"three blocks from a body of two", BuildFmWrFile({"V1.03", 0x1800, Image(4096)}), "V1.03"});
+    cases.push_back(
+        {"two blocks from a body of 16 bytes", BuildFmWrFile({"V1.03", 0x1400, Image(16)}), "V1.03"});
     for (const TCase& c : cases) {
         ResetSharedState();
         Load(c.bytes);
@@ -67,14 +71,17 @@ TEST_F(FmWrFile, BrokenFilesAreNotValid) {
         EXPECT_STREQ(FmWrVersion, c.version) << c.what;
     }
     ResetSharedState();
-    Load(BuildFmWrFile({"V1.03", 0x8FFF, Image(64)}));
-    EXPECT_EQ(FmWrValid, 1) << "32 blocks";
+    Load(BuildFmWrFile({"V1.03", 0x87FF, Image(61328)}));
+    EXPECT_EQ(FmWrValid, 1) << "30 blocks from the largest body that fits the buffer";
+    ResetSharedState();
+    Load(BuildFmWrFile({"V1.03", 0x17FF, Image(2049)}));
+    EXPECT_EQ(FmWrValid, 1) << "a body that reaches into its last block";
     LoadFmWrFile("/nonexistent/ZQ100VYR.FWR");
     EXPECT_EQ(FmWrValid, 0);
 }
 
 TEST_F(FmWrFile, AVersionNotStartingWithVLoadsAsNoVersion) {
-    Load(BuildFmWrFile({"X1.03", 0x1FFF, Image(100)}));
+    Load(BuildFmWrFile({"X1.03", 0x13FF, Image(100)}));
     EXPECT_EQ(FmWrValid, 1);
     EXPECT_EQ(FmWrVersion[0], 0);
 }
@@ -171,7 +178,7 @@ TEST_F(FmWrUpgrade, BlockFramesCarryTheirImagePartUnderFreshKeysAndPads) {
 TEST_F(FmWrUpgrade, EveryReplyAdvancesOneBlockAndTheLastEndsWithTheEndFrame) {
     FmWrEndAdr = 0x1400; // two blocks
     StartFmWrUpgrade(0);
-    Ack(0x15, 0); // an error reply still counts as the acknowledgement
+    Ack(0x00, 0);
     EXPECT_EQ(BlkCnt[0], 1);
     EXPECT_EQ(win.gauges[0].max, 2);
     EXPECT_EQ(win.gauges[0].pos, 2) << "2 + 1 of 2 blocks: the bar never shows more than its maximum";
@@ -188,6 +195,38 @@ TEST_F(FmWrUpgrade, EveryReplyAdvancesOneBlockAndTheLastEndsWithTheEndFrame) {
     EXPECT_EQ(win.gauges[0].pos, win.gauges[0].max);
     EXPECT_EQ(win.gauges[0].color, TGaugeColor::gcBlue);
     EXPECT_EQ(LogTexts().back(), "C1 : Firmware 1 Upgrade Completed!");
+}
+
+TEST_F(FmWrUpgrade, AOneByteResultOtherThanSuccessEndsTheUpgradeAsFailedWithoutTheEndFrame) {
+    for (const auto& [code, text] : {std::pair{0x2C, "Flash Memory Error!"},
+                                     {0x15, "Command Execute Failed!"},
+                                     {0x10, "Opertaion Failed! Error Code : 016/0x10."}}) {
+        win.ports[0].sent.clear();
+        FmWrEndAdr = 0x1400; // two blocks
+        StartFmWrUpgrade(0);
+        Ack(static_cast<uint8_t>(code), 0);
+        EXPECT_EQ(win.ports[0].sent.size(), 1u) << "neither the next block nor the end frame";
+        EXPECT_EQ(FmWrUnitBusy[0], 0) << "the re-search after upgrades need not wait for it";
+        EXPECT_EQ(UnitBusy[0], 0);
+        EXPECT_EQ(PendCmd[0], pcNone);
+        EXPECT_EQ(win.gauges[0].color, TGaugeColor::gcRed);
+        EXPECT_EQ(win.gauges[0].pos, win.gauges[0].max);
+        EXPECT_EQ(LogTexts().back(), std::string("C1 : ") + text);
+    }
+}
+
+TEST_F(FmWrUpgrade, SuccessCodesAndRepliesThatFailTheirCheckAdvanceTheUpgrade) {
+    FmWrEndAdr = 0x1C00; // four blocks
+    StartFmWrUpgrade(0);
+    Ack(0x00, 0);
+    Ack(0x06, 0);
+    TBytes badCheck = Reply(0xB7, {0x2C});
+    badCheck.back() ^= 0xFF;
+    const TBytes line = Encode(badCheck);
+    HdlComRxData(line.data(), static_cast<uint16_t>(line.size()), 0);
+    EXPECT_EQ(BlkCnt[0], 3);
+    EXPECT_EQ(FmWrUnitBusy[0], 1);
+    EXPECT_EQ(LastSentFrame(0)[1], 12);
 }
 
 TEST_F(FmWrUpgrade, AnAbandonedUpgradeNoLongerHoldsTheReSearch) {
