@@ -14,6 +14,7 @@
 #include "FM33xChipSet.h"
 #include "HdlFmWrUpX.h"
 #include "LanguagSX.h"
+#include "NoCasePath.h"
 #include "ProgramPath.h"
 #include "ReplyHandlers.h"
 
@@ -25,12 +26,11 @@ namespace {
 constexpr const char* kFirmwareFile = "ZQ100VYR.FWR";
 constexpr const char* kResultFile = "ResDW.Txt";
 
-bool FileExists(const std::string& path) {
-    std::error_code ec;
-    return std::filesystem::is_regular_file(path, ec);
-}
-
 } // namespace
+
+std::string FwrFilePath() {
+    return platform::FindNoCaseFile(AppDir + kFirmwareFile);
+}
 
 TQuorinVyrPrg::TQuorinVyrPrg(std::vector<std::string> args, const TCommFactory& commFactory)
     : TForm(nullptr, 919, 596), args_(std::move(args)) {
@@ -166,8 +166,8 @@ void TQuorinVyrPrg::FormShow() {
     LayoutGauges(TotDev);
     std::error_code ignored;
     std::filesystem::remove(AppDir + kResultFile, ignored);
-    if (FileExists(AppDir + kFirmwareFile)) {
-        LoadFmWrFile(AppDir + kFirmwareFile);
+    if (const std::string fwr = FwrFilePath(); !fwr.empty()) {
+        LoadFmWrFile(fwr);
     } else {
         FmWrValid = 0;
         AddInfoMsg("File of \"ZQ100VYR.FWR\" not Found!");

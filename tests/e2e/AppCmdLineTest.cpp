@@ -73,6 +73,12 @@ class AppCmdLine : public ::testing::Test {
     fs::path top, prog, root;
 };
 
+std::string Lower(std::string text) {
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return text;
+}
+
 TEST_F(AppCmdLine, TheProgramDownloadsToEveryUnitAndLeavesItsResultLine) {
     const struct {
         std::vector<std::string> args;
@@ -80,6 +86,7 @@ TEST_F(AppCmdLine, TheProgramDownloadsToEveryUnitAndLeavesItsResultLine) {
         size_t codeBlocks;
     } cases[] = {
         {{"-CP=FM33LC046N", "-LF=A.HEX"}, "Download Success\r\n", 64},
+        {{"-cp=fm33lc046n", "-lf=" + Lower((prog / "A.HEX").string())}, "Download Success\r\n", 64},
         {{"-XY", "-CP=FM33LC046N", "-LF=MISSING.HEX"}, "Download Failed, Error=0x10.\r\n", 0},
     };
     for (const auto& c : cases) {
