@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 #include <exception>
-#include <filesystem>
 #include <vector>
 
 #include "DefFlags.h"
@@ -11,6 +10,7 @@
 #include "FM33xChipSet.h"
 #include "KQ2xVyrMain.h"
 #include "LanguagSX.h"
+#include "NoCasePath.h"
 #include "StrFmt.h"
 #include "UnitLog.h"
 
@@ -21,11 +21,9 @@ namespace {
 
 constexpr size_t CmdLinNameMax = sizeof CmdLinName - 1;
 
-// A name given on the command line counts only as the regular file it names, taken as it stands.
-bool CmdLinFileExists(const std::string& fileName) {
-    std::error_code ec;
-    return !fileName.empty() && std::filesystem::is_regular_file(fileName, ec);
-}
+// A file of this run could not be loaded: the run ends with its code and downloads nothing, even
+// when a later argument loads another file or withdraws the error flag.
+bool CmdLinLoadFailed = false;
 
 void CmdLinError(const std::string& text) {
     LogMsg(text);
@@ -33,22 +31,31 @@ void CmdLinError(const std::string& text) {
     CmdLinErrCode = ceBadSwitch;
 }
 
-// A file that did not load, or a download that could not start: the run ends with the failure line
-// instead of waiting for a person. The reason is in the log already.
-void CmdLinRunFault() {
+// The run ends with the failure line instead of waiting for a person; the reason is in the log
+// already.
+void CmdLinFault(TCmdLinErr code) {
     CmdLinErrFlag = 1;
-    CmdLinErrCode = ceDnldFailed;
+    CmdLinErrCode = code;
 }
 
 // Runs a step that may raise (a file that cannot be read, a settings box without a number): the
-// text goes to the log, never into a box.
-template <class F> void RunUnattended(F step) {
+// text goes to the log, never into a box. False when it raised.
+template <class F> bool RunUnattended(F step) {
     try {
         step();
+        return true;
     } catch (const std::exception& e) {
         LogMsg(e.what());
-        CmdLinRunFault();
+        return false;
     }
+}
+
+// Loads a file that exists; a load that raised or left no usable image fails the run.
+template <class F> void LoadUnattended(F load) {
+    if (RunUnattended(load) && DataLoaded != 0) return;
+    DataLoaded = 0;
+    CmdLinLoadFailed = true;
+    CmdLinFault(ceFileMissing);
 }
 
 // v: 1 = 5.0 V, 0 = 3.3 V.
@@ -107,7 +114,8 @@ void CmdLinSelectChip(const std::string& partName) {
 void CmdLinLoadObjFile(const std::string& fileName) {
     const std::string quoted = "\"" + fileName + "\"";
     LogMsg(SelLangStr("CmdLin: Load Object File=" + quoted, "CmdLin: 加载目标数据文件=" + quoted));
-    if (!CmdLinFileExists(fileName)) {
+    const std::string path = platform::FindNoCaseFile(fileName);
+    if (path.empty()) {
         CmdLinErrFlag = 1;
         CmdLinErrCode = ceFileMissing;
         DataLoaded = 0;
@@ -121,8 +129,7 @@ void CmdLinLoadObjFile(const std::string& fileName) {
     LogMsg(SelLangStr("File " + quoted + " has been loaded!", "文件 " + quoted + " 已加载！"));
     ObjFileName = ExtractFileName(fileName);
     QuorinVyrPrg->StatusBar1->SetPanelText(2, fileName);
-    RunUnattended([&] { QuorinVyrPrg->LoadObjFile(fileName); });
-    if (DataLoaded == 0) CmdLinRunFault();
+    LoadUnattended([&] { QuorinVyrPrg->LoadObjFile(path); });
 }
 
 void HdlCmdLinSwitch() {
@@ -154,19 +161,22 @@ void HdlCmdLinValue() {
 // The plain argument: a project file. The close request follows argument 2 alone.
 void HdlCmdLinProject(const std::vector<std::string>& args) {
     CmdLinAutoClose = args.size() > 1 && UpperCaseArg(args[1]) == "OFF" ? 1 : 0;
-    if (!CmdLinFileExists(CmdLinValue)) {
+    const std::string path = platform::FindNoCaseFile(CmdLinValue);
+    if (path.empty()) {
         LogMsg(StrFmt("File of %s is not found!", CmdLinValue.c_str()));
-        CmdLinErrFlag = 1;
-        CmdLinErrCode = ceFileMissing;
+        CmdLinFault(ceFileMissing);
         return;
     }
-    RunUnattended([] { QuorinVyrPrg->OpenPrjFile(CmdLinValue); });
-    if (DataLoaded == 0) CmdLinRunFault();
+    LoadUnattended([&] { QuorinVyrPrg->OpenPrjFile(path); });
 }
 
 void StartCmdLinDownload() {
+    if (CmdLinLoadFailed) {
+        CmdLinFault(ceFileMissing);
+        return;
+    }
     if (DataLoaded == 0 || ChipSelected == 0) return;
-    RunUnattended([] { QuorinVyrPrg->DnldAllUnits(); });
+    if (!RunUnattended([] { QuorinVyrPrg->DnldAllUnits(); })) CmdLinFault(ceDnldFailed);
 }
 
 } // namespace
@@ -194,6 +204,7 @@ uint8_t ParseCmdLinArg(const std::string& arg) {
 }
 
 void HdlCmdLinParm() {
+    CmdLinLoadFailed = false;
     const std::vector<std::string>& args = QuorinVyrPrg->Params();
     for (const std::string& arg : args) {
         const uint8_t kind = ParseCmdLinArg(UpperCaseArg(arg));

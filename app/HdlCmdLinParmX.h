@@ -4,7 +4,8 @@
 
 // The code of the result line "Download Failed, Error=0x%0.2x." (CmdLinErrCode).
 enum TCmdLinErr : uint8_t {
-    ceFileMissing = 0x10, // a project file or an object file named on the command line is missing
+    ceFileMissing = 0x10, // a project or object file named on the command line is missing or cannot be
+                          // loaded (unreadable, any reader finding, nothing in it for the chip)
     ceBadSwitch = 0x23,   // a switch is not supported
     ceBadChip = 0x40,     // a part name begins with no known series prefix
     ceDnldFailed = 0x50,  // a unit's download failed or timed out, no download could start, or the
@@ -21,8 +22,10 @@ extern char CmdLinName[16];
 extern std::string CmdLinValue;
 
 // Reads the main window's arguments once, left to right, applies them and starts the download on
-// every linked idle unit when a chip is selected and data is loaded. Errors only set CmdLinErrFlag
-// and CmdLinErrCode; no box is ever shown.
+// every linked idle unit when a chip is selected and data is loaded, unless a file of the run
+// could not be loaded. The arguments arrive upper-cased, so the files they name are found as a
+// case-insensitive file system would find them. Errors only set CmdLinErrFlag and CmdLinErrCode;
+// no box is ever shown.
 void HdlCmdLinParm();
 
 // Fills CmdLinName and CmdLinValue from one upper-cased argument; returns 0 for a plain argument,

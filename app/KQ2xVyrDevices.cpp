@@ -2,7 +2,6 @@
 // events of the ten serial-port components and the commands that address every unit in use.
 #include <algorithm>
 #include <exception>
-#include <filesystem>
 #include <fstream>
 
 #include "Clock.h"
@@ -354,8 +353,7 @@ void TQuorinVyrPrg::N10Click() {
 }
 
 void TQuorinVyrPrg::DoFirmwareUpgrade1Click() {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(AppDir + kFwrFile, ec)) {
+    if (FwrFilePath().empty()) {
         FmWrValid = 0;
         ShowMessage(SelLangStr(std::string("File \"") + kFwrFile + "\" not found, Please confirm!",
                                std::string("文件\"") + kFwrFile + "\"没有找到，请确认！"));

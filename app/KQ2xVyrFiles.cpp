@@ -64,11 +64,22 @@ TObjFormat ObjFormatOf(const std::string& fileName) {
     return TObjFormat::ofNone;
 }
 
+// A load is usable only when the chip gets something of the file.
+bool ChipDataLoaded(uint32_t chipBytes) {
+    if (chipBytes == 0)
+        ReportLoadFault(SelLangStr("No data for the chip in this file!", "文件中没有芯片数据！"));
+    return chipBytes != 0;
+}
+
 // A text reader's result: a format or checksum error leaves an image that must not be programmed.
-// Data out of chip was dropped with its own warning; what the chip holds loaded well.
-bool ReaderAccepted(uint8_t status) {
-    if (CmdLinMode != 0) ReportLoadFault(ParseStatusText(status));
-    return status != psFormatErr && status != psSumErr;
+// The operator sees the warning for data out of chip (dropped) and keeps what the chip holds; an
+// unattended run, where nobody sees a warning, takes only a file read without any finding (its
+// skipped lines are logged as the format mismatch they are).
+bool ReaderAccepted(uint8_t status, uint32_t chipBytes) {
+    const bool unattended = CmdLinMode != 0;
+    if (unattended) ReportLoadFault(ParseStatusText(status == psNoColon ? uint8_t(psFormatErr) : status));
+    if (status == psFormatErr || status == psSumErr || (unattended && status != psOk)) return false;
+    return ChipDataLoaded(chipBytes);
 }
 
 // Writes bytes toIdx + 1 of buf (chip addresses from startAdr) in the format of the filter chosen.
@@ -176,11 +187,15 @@ void TQuorinVyrPrg::SetPrgRange() {
 }
 
 bool TQuorinVyrPrg::ReadObjFile(const std::string& fileName) {
+    uint32_t chipBytes = 0;
+    uint8_t status = psOk;
     switch (ObjFormatOf(fileName)) {
     case TObjFormat::ofHex:
-        return ReaderAccepted(ParseHexFile(fileName, FileStartAdr, FileEndAdr, FileAcc32, ReaderBox()));
+        status = ParseHexFile(fileName, FileStartAdr, FileEndAdr, FileAcc32, ReaderBox(), &chipBytes);
+        return ReaderAccepted(status, chipBytes);
     case TObjFormat::ofSRec:
-        return ReaderAccepted(ParseSRecFile(fileName, FileStartAdr, FileEndAdr, FileAcc32, ReaderBox()));
+        status = ParseSRecFile(fileName, FileStartAdr, FileEndAdr, FileAcc32, ReaderBox(), &chipBytes);
+        return ReaderAccepted(status, chipBytes);
     case TObjFormat::ofBin:
         return ReadBinObjFile(fileName);
     default:
@@ -203,7 +218,7 @@ bool TQuorinVyrPrg::ReadBinObjFile(const std::string& fileName) {
     FileStartAdr = FlashStartAdr + BinLoadOfs;
     FileEndAdr = FlashStartAdr + BinLoadOfs + lastIdx;
     FlashMaxAdr = FileEndAdr;
-    return true;
+    return ChipDataLoaded(lastIdx + 1);
 }
 
 bool TQuorinVyrPrg::ChooseBinLoadOfs(const std::string& fileName) {

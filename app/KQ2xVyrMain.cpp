@@ -16,6 +16,7 @@
 #include "HdlFmWrUpX.h"
 #include "LanguagSX.h"
 #include "MessageSink.h"
+#include "NoCasePath.h"
 #include "ProgramPath.h"
 #include "ReplyHandlers.h"
 
@@ -27,12 +28,11 @@ namespace {
 constexpr const char* kFirmwareFile = "ZQ100VYR.FWR";
 constexpr const char* kResultFile = "ResDW.Txt";
 
-bool FileExists(const std::string& path) {
-    std::error_code ec;
-    return std::filesystem::is_regular_file(path, ec);
-}
-
 } // namespace
+
+std::string FwrFilePath() {
+    return platform::FindNoCaseFile(AppDir + kFirmwareFile);
+}
 
 TQuorinVyrPrg::TQuorinVyrPrg(std::vector<std::string> args, const TCommFactory& commFactory)
     : TForm(nullptr, 919, 596), args_(std::move(args)) {
@@ -175,8 +175,8 @@ void TQuorinVyrPrg::FormShow() {
         CmdLinErrFlag = 1;
         CmdLinErrCode = ceDnldFailed;
     }
-    if (FileExists(AppDir + kFirmwareFile)) {
-        LoadFmWrFile(AppDir + kFirmwareFile);
+    if (const std::string fwr = FwrFilePath(); !fwr.empty()) {
+        LoadFmWrFile(fwr);
         if (FmWrValid == 0)
             AddInfoMsg(SelLangStr(std::string("Invalid firmware file ") + kFirmwareFile + "!",
                                   std::string("固件文件 ") + kFirmwareFile + " 无效！"));

@@ -62,7 +62,8 @@ class TQuorinVyrPrg : public TForm, public IMainWindowLink {
     // Object-file and project-file commands
     void FileOpenBtnClick();
     void SpdBtnLoadMoreClick();
-    // Loads the file into the image by its extension; DataLoaded is 1 only when it loaded well.
+    // Loads the file into the image by its extension; DataLoaded is 1 only when it loaded well and
+    // the chip got some of its data.
     void LoadObjFile(const std::string& fileName);
     void LoadNVMData1Click();
     void FileSaveBtnClick();
@@ -290,6 +291,10 @@ extern TQuorinVyrPrg* QuorinVyrPrg;
 
 // The parts whose option bytes the customer fixed (exact names): the editors show them read-only.
 bool IsCustomerPart(const std::string& name);
+
+// The programmer firmware file ZQ100VYR.FWR of the program folder, its name found ignoring case;
+// "" when there is none.
+std::string FwrFilePath();
 
 // The part of a path behind its last '\\', '/' or ':'.
 std::string ExtractFileName(const std::string& path);

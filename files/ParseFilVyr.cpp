@@ -34,14 +34,15 @@ TArea FlashArea() {
     return {FlashStartAdr, FlashEndAdr, FlashSizeKB != 0, FlashBuf};
 }
 
-// Stores the bytes from the area's index of adr on; bytes that would fall beyond the buffer are
-// dropped. The index is taken in 64 bits, so no address can wrap it back into the buffer.
-void StoreInArea(const TArea& area, uint32_t adr, std::span<const uint8_t> data) {
-    uint64_t idx = uint64_t(adr) - area.First;
-    for (uint8_t b : data) {
-        if (idx >= area.Buf.size()) return;
-        area.Buf[idx++] = b;
-    }
+// Stores the bytes from the area's index of adr on and returns how many were stored; bytes that
+// would fall beyond the buffer are dropped. The index is taken in 64 bits, so no address can wrap
+// it back into the buffer.
+uint32_t StoreInArea(const TArea& area, uint32_t adr, std::span<const uint8_t> data) {
+    const uint64_t idx = uint64_t(adr) - area.First;
+    if (idx >= area.Buf.size()) return 0;
+    const size_t n = std::min<uint64_t>(data.size(), area.Buf.size() - idx);
+    std::copy_n(data.begin(), n, area.Buf.begin() + static_cast<ptrdiff_t>(idx));
+    return static_cast<uint32_t>(n);
 }
 
 bool IsHexDigit(char c) {
@@ -77,6 +78,13 @@ class TParseRun {
 
     uint32_t LineNo = 0; // 32 bits: a long file's line numbers never wrap
     uint8_t Status = psOk;
+    uint32_t ChipBytes = 0; // stored in one of the chip's areas
+
+    // An event's code replaces the earlier one, but a checksum error is never hidden by a milder
+    // finding after it: the bytes it stored may be wrong.
+    void Note(uint8_t status) {
+        if (Status != psSumErr || status == psFormatErr) Status = status;
+    }
 
     // One data record of at least one byte at adr: address range, sum, and its area.
     void PlaceData(uint32_t adr, std::span<const uint8_t> data) {
@@ -89,22 +97,23 @@ class TParseRun {
             Sum += b;
         if (TArea a = EepArea(); a.Holds(adr)) {
             EepLoaded = 1;
-            StoreInArea(a, adr, data);
+            ChipBytes += StoreInArea(a, adr, data);
         } else if (TArea c = CfgArea(); c.Holds(adr)) {
             CfgLoaded = 1;
-            StoreInArea(c, adr, data);
+            ChipBytes += StoreInArea(c, adr, data);
         } else if (TArea f = FlashArea(); f.Holds(adr)) {
             FlashMaxAdr = std::max(FlashMaxAdr, last);
-            StoreInArea(f, adr, data);
+            ChipBytes += StoreInArea(f, adr, data);
         } else {
             LogOutOfChip(adr);
-            Status = psOutOfChip;
+            Note(psOutOfChip);
         }
     }
 
-    uint8_t Finish(uint32_t& minAdr, uint32_t& maxAdr) const {
+    uint8_t Finish(uint32_t& minAdr, uint32_t& maxAdr, uint32_t* chipBytes) const {
         minAdr = AnyData ? MinAdr : 0;
         maxAdr = MaxAdr;
+        if (chipBytes) *chipBytes = ChipBytes;
         return Status;
     }
 
@@ -121,14 +130,15 @@ class TParseRun {
     uint32_t MinAdr = 0, MaxAdr = 0;
 };
 
-// Calls handle(line) for every line of the text (LF or CR LF ended; the last line may lack its end)
-// until it returns false.
+// Calls handle(line) for every line of the text (ended by LF, CR LF or a lone CR; the last line may
+// lack its end) until it returns false.
 template <class F> void ForEachLine(std::string_view text, F handle) {
     while (!text.empty()) {
-        size_t nl = text.find('\n');
-        std::string_view line = text.substr(0, nl);
-        text = nl == std::string_view::npos ? std::string_view() : text.substr(nl + 1);
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        const size_t end = text.find_first_of("\r\n");
+        const std::string_view line = text.substr(0, end);
+        size_t next = end == std::string_view::npos ? text.size() : end + 1;
+        if (next < text.size() && text[end] == '\r' && text[next] == '\n') ++next;
+        text.remove_prefix(next);
         if (!handle(line)) return;
     }
 }
@@ -142,21 +152,21 @@ struct THexBases {
 bool HexLine(std::string_view line, TParseRun& run, THexBases& bases, std::vector<uint8_t>& rec) {
     if (line.size() < 5) return true;
     if (line[0] != ':') {
-        run.Status = psNoColon;
+        run.Note(psNoColon);
         return true;
     }
     // rec: length, address high, address low, type, data..., checksum
     const std::optional<uint8_t> lenField = HexByteAt(line, 1);
     const uint32_t len = lenField.value_or(0);
     if (!lenField || line.size() < 11 + 2 * len || !DecodeHexPairs(line.substr(1, 10 + 2 * len), rec)) {
-        run.Status = psSumErr;
+        run.Note(psSumErr);
         return true;
     }
     if (len == 0) return true;
     const uint8_t type = rec[3];
     const uint32_t field = uint32_t(rec[1]) << 8 | rec[2];
     if (type != 0 && field != 0) {
-        run.Status = psFormatErr;
+        run.Note(psFormatErr);
         return false;
     }
     if (type == 0)
@@ -165,7 +175,7 @@ bool HexLine(std::string_view line, TParseRun& run, THexBases& bases, std::vecto
         bases.Segment = (uint32_t(rec[4]) << 8 | rec[5]) * 16;
     else if (type == 4)
         bases.Linear = (uint32_t(rec[4]) << 8 | rec[5]) << 16;
-    if (ByteSum(rec) != 0) run.Status = psSumErr;
+    if (ByteSum(rec) != 0) run.Note(psSumErr);
     return true;
 }
 
@@ -173,7 +183,7 @@ bool HexLine(std::string_view line, TParseRun& run, THexBases& bases, std::vecto
 bool SRecLine(std::string_view line, TParseRun& run, std::vector<uint8_t>& rec) {
     if (line.size() < 3) return true;
     if (line[0] != 'S') {
-        run.Status = psFormatErr;
+        run.Note(psFormatErr);
         return false;
     }
     const int t = line[1] - '0';
@@ -184,7 +194,7 @@ bool SRecLine(std::string_view line, TParseRun& run, std::vector<uint8_t>& rec) 
     const uint32_t count = countField.value_or(0);
     if (!countField || count < adrLen + 1 || line.size() < 4 + 2 * count ||
         !DecodeHexPairs(line.substr(2, 2 + 2 * count), rec)) {
-        run.Status = psSumErr;
+        run.Note(psSumErr);
         return true;
     }
     const uint32_t dataLen = count - adrLen - 1;
@@ -194,19 +204,20 @@ bool SRecLine(std::string_view line, TParseRun& run, std::vector<uint8_t>& rec) 
             adr = adr << 8 | rec[i];
         run.PlaceData(adr, std::span(rec).subspan(1 + adrLen, dataLen));
     }
-    if (ByteSum(rec) != 0xFF) run.Status = psSumErr;
+    if (ByteSum(rec) != 0xFF) run.Note(psSumErr);
     return true;
 }
 
 template <class F>
-uint8_t RunParser(std::string_view text, uint32_t& minAdr, uint32_t& maxAdr, uint32_t& sum, F lineParser) {
+uint8_t RunParser(std::string_view text, uint32_t& minAdr, uint32_t& maxAdr, uint32_t& sum,
+                  uint32_t* chipBytes, F lineParser) {
     TParseRun run(sum);
     std::vector<uint8_t> rec;
     ForEachLine(text, [&](std::string_view line) {
         ++run.LineNo;
         return lineParser(line, run, rec);
     });
-    return run.Finish(minAdr, maxAdr);
+    return run.Finish(minAdr, maxAdr, chipBytes);
 }
 
 uint8_t Report(uint8_t status, IMessageSink* box) {
@@ -242,26 +253,28 @@ uint8_t HexPairToByte(char hi, char lo) {
     return static_cast<uint8_t>(16 * value(hi) + value(lo));
 }
 
-uint8_t ParseHexText(std::string_view text, uint32_t& minAdr, uint32_t& maxAdr, uint32_t& sum) {
+uint8_t ParseHexText(std::string_view text, uint32_t& minAdr, uint32_t& maxAdr, uint32_t& sum,
+                     uint32_t* chipBytes) {
     THexBases bases;
-    return RunParser(text, minAdr, maxAdr, sum,
+    return RunParser(text, minAdr, maxAdr, sum, chipBytes,
                      [&](std::string_view line, TParseRun& run, std::vector<uint8_t>& rec) {
                          return HexLine(line, run, bases, rec);
                      });
 }
 
-uint8_t ParseSRecText(std::string_view text, uint32_t& minAdr, uint32_t& maxAdr, uint32_t& sum) {
-    return RunParser(text, minAdr, maxAdr, sum, SRecLine);
+uint8_t ParseSRecText(std::string_view text, uint32_t& minAdr, uint32_t& maxAdr, uint32_t& sum,
+                      uint32_t* chipBytes) {
+    return RunParser(text, minAdr, maxAdr, sum, chipBytes, SRecLine);
 }
 
 uint8_t ParseHexFile(const std::string& fileName, uint32_t& minAdr, uint32_t& maxAdr, uint32_t& sum,
-                     IMessageSink* box) {
-    return Report(ParseHexText(ReadFileText(fileName), minAdr, maxAdr, sum), box);
+                     IMessageSink* box, uint32_t* chipBytes) {
+    return Report(ParseHexText(ReadFileText(fileName), minAdr, maxAdr, sum, chipBytes), box);
 }
 
 uint8_t ParseSRecFile(const std::string& fileName, uint32_t& minAdr, uint32_t& maxAdr, uint32_t& sum,
-                      IMessageSink* box) {
-    return Report(ParseSRecText(ReadFileText(fileName), minAdr, maxAdr, sum), box);
+                      IMessageSink* box, uint32_t* chipBytes) {
+    return Report(ParseSRecText(ReadFileText(fileName), minAdr, maxAdr, sum, chipBytes), box);
 }
 
 void LoadBinFile(const std::string& fileName, std::span<uint8_t> buf, uint32_t& lastIdx) {

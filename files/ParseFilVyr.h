@@ -11,7 +11,8 @@
 
 class IMessageSink;
 
-// Result of a text reader. Every event overwrites the code of an earlier one; psFormatErr also
+// Result of a text reader. Every event overwrites the code of an earlier one, except that a
+// checksum error stays against the milder psNoColon and psOutOfChip after it; psFormatErr also
 // ends the reading.
 enum TParseStatus : uint8_t {
     psOk = 0,
@@ -35,14 +36,18 @@ uint8_t HexPairToByte(char hi, char lo);
 // all data records (0 / 0 when there are none); sum has every data byte added (it is not cleared).
 // The areas tried, in this order: EEP, CFG, code flash; a record belongs to the area holding its
 // first address, and bytes beyond the area's buffer are dropped. box, when given, shows the final
-// status's message once the reading is over.
+// status's message once the reading is over. Lines end at LF, CR LF or a lone CR. chipBytes, when
+// given, receives the number of bytes stored in the chip's areas: 0 when the file holds nothing
+// for the chip (no data record, or every one out of chip).
 uint8_t ParseHexFile(const std::string& fileName, uint32_t& minAdr, uint32_t& maxAdr, uint32_t& sum,
-                     IMessageSink* box);
+                     IMessageSink* box, uint32_t* chipBytes = nullptr);
 uint8_t ParseSRecFile(const std::string& fileName, uint32_t& minAdr, uint32_t& maxAdr, uint32_t& sum,
-                      IMessageSink* box);
+                      IMessageSink* box, uint32_t* chipBytes = nullptr);
 // The same over a file's text already in memory, without a box.
-uint8_t ParseHexText(std::string_view text, uint32_t& minAdr, uint32_t& maxAdr, uint32_t& sum);
-uint8_t ParseSRecText(std::string_view text, uint32_t& minAdr, uint32_t& maxAdr, uint32_t& sum);
+uint8_t ParseHexText(std::string_view text, uint32_t& minAdr, uint32_t& maxAdr, uint32_t& sum,
+                     uint32_t* chipBytes = nullptr);
+uint8_t ParseSRecText(std::string_view text, uint32_t& minAdr, uint32_t& maxAdr, uint32_t& sum,
+                      uint32_t* chipBytes = nullptr);
 
 // Copies the file into buf from index 0: at most 1 MiB and never more than buf holds. lastIdx is
 // the number of bytes taken minus 1 (0xFFFFFFFF for none).

@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <stdexcept>
 #include <vector>
 
@@ -11,6 +10,7 @@
 #include "DefGlobals.h"
 #include "IntText.h"
 #include "LanguagSX.h"
+#include "NoCasePath.h"
 #include "SerialTty.h"
 
 const TUsbFilter UsbFilter{1, "0403;10C4;1A86", "", ""};
@@ -95,7 +95,7 @@ void SetupApiDevice(const platform::TComPortNode& node, int& kept) {
     if (!BeginsWith(UpperAscii(name), "COM")) return;
     if (IsBluetoothPort(dev.HardwareId, dev.FriendlyName, dev.DeviceDesc)) return;
     if (UsbFilter.UsbFilterOn != 0 && !vid.empty() && !MatchVidPidFilter(vid, pid)) return;
-    if (!platform::ExclusiveOpenTest(name, true)) return;
+    if (!platform::ExclusiveOpenTest(name)) return;
     MainWnd->AddPortBoxItem(name);
     if (kept < MaxUnits) ComPortName[kept] = name;
     ++kept;
@@ -123,7 +123,7 @@ void RegistryEntry(const platform::TSerialMapEntry& entry) {
         return;
     }
     Info(DriverKindLine(port, entry.ValueName));
-    if (!platform::ExclusiveOpenTest(port, false)) {
+    if (!platform::ExclusiveOpenTest(port)) {
         Info("  " + port + " is not available (in use or access denied)");
         return;
     }
@@ -149,9 +149,9 @@ std::string ValueAfterEq(const std::string& line) {
 }
 
 bool FindDevPorts() {
-    const std::string path = AppDir + "ConfigQkt.ini"; // AppDir ends in a separator
-    std::error_code ec;
-    if (!std::filesystem::exists(path, ec)) {
+    // AppDir ends in a separator. Anything but a regular file (a folder, a pipe) counts as no file.
+    const std::string path = platform::FindNoCaseFile(AppDir + "ConfigQkt.ini");
+    if (path.empty()) {
         DetectComPorts();
         return false;
     }

@@ -1,10 +1,10 @@
 #pragma once
 // The port list of the device search: the ports named by ConfigQkt.ini in the program folder when
-// that file exists, else the present COM ports (device enumeration with the USB filter, Bluetooth
-// ports skipped and an exclusive-open test; when that finds nothing, the serial device map).
-// Results: the port box items of the main window (MainWnd), its edit text, TotDev (1..10 once
-// set) and the ComPortName slots; the file reader also names the components in CommArr.
-// GUI thread only; progress and diagnostics go to the information log (MainWnd->AddInfoMsg).
+// that regular file exists (its name found ignoring case), else the present COM ports (device enumeration
+// with the USB filter, Bluetooth ports skipped and an exclusive-open test; when that finds nothing, the
+// serial device map). Results: the port box items of the main window (MainWnd), its edit text, TotDev (1..10
+// once set) and the ComPortName slots; the file reader also names the components in CommArr. GUI thread only;
+// progress and diagnostics go to the information log (MainWnd->AddInfoMsg).
 //
 // ConfigQkt.ini, as read here: line 1 is never examined; lines are skipped up to the first one,
 // from line 2 on, that is exactly "[Connection]"; every later line to the end of the file is

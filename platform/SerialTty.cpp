@@ -3,8 +3,10 @@
 #include "SerialTty.h"
 
 #include <asm/termbits.h>
+#include <dirent.h>
 #include <fcntl.h>
 #include <linux/serial.h>
+#include <optional>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -16,16 +18,73 @@ namespace platform {
 
 namespace {
 
-// Opened without becoming the controlling tty and without waiting for a carrier.
-int OpenResolved(const std::string& comName) {
-    const std::string path = ResolveComName(comName);
-    if (path.empty()) return -1;
-    return ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+// The device number of the character device that the COM name resolves to; none for anything
+// else, which is therefore never opened (an open can have effects of its own).
+std::optional<dev_t> ComDevice(const std::string& path) {
+    struct stat st {};
+    if (path.empty() || ::stat(path.c_str(), &st) != 0 || !S_ISCHR(st.st_mode)) return std::nullopt;
+    return st.st_rdev;
 }
 
-bool IsCharDevice(int fd) {
+bool IsDevice(int fd, dev_t device) {
     struct stat st {};
-    return ::fstat(fd, &st) == 0 && S_ISCHR(st.st_mode);
+    return ::fstat(fd, &st) == 0 && S_ISCHR(st.st_mode) && st.st_rdev == device;
+}
+
+// An entry of the fd folder that leads to the device. Targets that are no path (sockets, pipes,
+// anonymous inodes) are passed over without a stat.
+bool FdLeadsTo(int fdDir, const char* name, dev_t device) {
+    char target[8];
+    if (::readlinkat(fdDir, name, target, sizeof target) <= 0 || target[0] != '/') return false;
+    struct stat st {};
+    return ::fstatat(fdDir, name, &st, 0) == 0 && S_ISCHR(st.st_mode) && st.st_rdev == device;
+}
+
+bool ProcessHolds(const char* pid, dev_t device) {
+    const std::string fdPath = std::string("/proc/") + pid + "/fd";
+    DIR* dir = ::opendir(fdPath.c_str());
+    if (!dir) return false; // gone, or another user's without the rights to look
+    bool holds = false;
+    while (const dirent* e = ::readdir(dir))
+        if (e->d_name[0] != '.' && FdLeadsTo(::dirfd(dir), e->d_name, device)) {
+            holds = true;
+            break;
+        }
+    ::closedir(dir);
+    return holds;
+}
+
+// A tty that another process opened without locking it is in use all the same: its open files
+// are the entries of /proc/<pid>/fd. This process's own opens lock (see OpenComTty).
+bool HeldByOtherProcess(dev_t device) {
+    DIR* proc = ::opendir("/proc");
+    if (!proc) return false;
+    const std::string self = std::to_string(::getpid());
+    bool held = false;
+    while (const dirent* e = ::readdir(proc)) {
+        if (e->d_name[0] < '1' || e->d_name[0] > '9' || self == e->d_name) continue;
+        if (ProcessHolds(e->d_name, device)) {
+            held = true;
+            break;
+        }
+    }
+    ::closedir(proc);
+    return held;
+}
+
+// The character device of the COM name, opened when no other process holds it, without becoming
+// the controlling tty and without waiting for a carrier; -1 otherwise. The open must reach the
+// device that was tested, or it is closed again.
+int OpenFreeDevice(const std::string& comName) {
+    const std::string path = ResolveComName(comName);
+    const std::optional<dev_t> device = ComDevice(path);
+    if (!device || HeldByOtherProcess(*device)) return -1;
+    const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0 && !IsDevice(fd, *device)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
 }
 
 bool IsTty(int fd) {
@@ -72,14 +131,14 @@ void SetModemLine(int fd, int bit, bool on) {
 } // namespace
 
 int OpenComTty(const std::string& comName) {
-    int fd = OpenResolved(comName);
+    int fd = OpenFreeDevice(comName);
     if (fd == 0) { // a handle of 0 reads as a closed port
         const int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, 1);
         ::close(fd);
         fd = moved;
     }
     if (fd < 0) return -1;
-    if (!IsCharDevice(fd) || !IsTty(fd) || !LockExclusive(fd)) {
+    if (!IsTty(fd) || !LockExclusive(fd)) {
         ::close(fd);
         return -1;
     }
@@ -143,10 +202,10 @@ int TtyOutputQueue(int fd) {
     return ::ioctl(fd, TIOCOUTQ, &n) == 0 ? n : -1;
 }
 
-bool ExclusiveOpenTest(const std::string& comName, bool requireCharDevice) {
-    const int fd = OpenResolved(comName);
+bool ExclusiveOpenTest(const std::string& comName) {
+    const int fd = OpenFreeDevice(comName);
     if (fd < 0) return false;
-    const bool ok = (!requireCharDevice || IsCharDevice(fd)) && LockExclusive(fd);
+    const bool ok = LockExclusive(fd);
     ::close(fd);
     return ok;
 }

@@ -3,8 +3,11 @@
 // exclusive open, line settings, purge, error and modem counters, the output queue.
 //
 // Exclusive means TIOCEXCL (keeps out other openers without privileges) plus an flock on the open
-// file (keeps out every other opener that tests it, this process included). Every call on an fd
-// reports failure instead of raising.
+// file (keeps out every other opener that tests it, this process included). A tty that another
+// process holds open without either is in use too: it is looked for among the /proc/<pid>/fd
+// entries that this process may read (its own user's processes; every process for root). A COM
+// name is opened only when it resolves to a character device. Every call on an fd reports failure
+// instead of raising.
 #include <cstdint>
 #include <string>
 
@@ -23,8 +26,8 @@ struct TTtyLine {
 };
 
 // The non-blocking fd of the tty that the COM name resolves to, opened exclusively, or -1 when
-// the name resolves to nothing, the open fails, the file is no character device or no tty, or
-// someone else holds it. Nothing is left open on failure.
+// the name resolves to no character device, another process holds it, the open fails, the device
+// is no tty, or someone else holds it locked. Nothing is left open on failure.
 int OpenComTty(const std::string& comName);
 void CloseComTty(int fd);
 
@@ -46,8 +49,7 @@ bool ReadTtyCounters(int fd, TTtyCounters& counters);
 // Bytes written but not yet sent, or -1 when the driver cannot tell.
 int TtyOutputQueue(int fd);
 
-// Opens the COM name exclusively and closes it again: true when the open succeeded and, when
-// asked, the file is a character device.
-bool ExclusiveOpenTest(const std::string& comName, bool requireCharDevice);
+// Opens the character device of the COM name exclusively and closes it again: true when it is free.
+bool ExclusiveOpenTest(const std::string& comName);
 
 } // namespace platform

@@ -100,7 +100,7 @@ int32_t ReadConfigPorts(const std::string& path, TComPortInfo* items, int32_t ma
         while (!ended && reader.Next(line)) {
             const std::string port = EntryPort(line, ended);
             // Entries past a full array are still read, so a read failure further on still counts.
-            if (port.empty() || n >= maxCount || !platform::ExclusiveOpenTest(port, true)) continue;
+            if (port.empty() || n >= maxCount || !platform::ExclusiveOpenTest(port)) continue;
             FillRecord(items[n++], {port, "Configured Port (" + port + ")", "", "", "Unknown", ""});
         }
     } catch (const std::runtime_error&) {

@@ -12,9 +12,10 @@ namespace {
 
 constexpr char DllVersionText[] = "TRELVOUSB v1.0.4";
 
+// Only a regular file counts: a folder of that name is no file, and a pipe would never end.
 bool FileExists(const char* path) {
     std::error_code ec;
-    return std::filesystem::exists(path, ec);
+    return std::filesystem::is_regular_file(path, ec);
 }
 
 } // namespace

@@ -24,7 +24,7 @@ std::optional<TPortTexts> ListedPort(const platform::TComPortNode& node) {
     if (!BeginsWithCom(port.PortName)) return std::nullopt;
     if (IsBluetoothPort(dev.HardwareId, dev.FriendlyName, dev.DeviceDesc)) return std::nullopt;
     if (!ParseVidPid(dev.HardwareId, port.Vid, port.Pid) || !MatchVidFilter(port.Vid)) return std::nullopt;
-    if (!platform::ExclusiveOpenTest(port.PortName, true)) return std::nullopt;
+    if (!platform::ExclusiveOpenTest(port.PortName)) return std::nullopt;
     port.FriendlyName = dev.FriendlyName;
     port.HardwareId = dev.HardwareId;
     VendorNameOfVid(port.Vid, port.Manufacturer);

@@ -3,6 +3,7 @@
 #include "DefGlobals.h"
 #include "LanguagSX.h"
 #include "MessageBoxSink.h"
+#include "NoCasePath.h"
 
 TLogCfgForm* LogCfgForm = nullptr;
 
@@ -97,7 +98,7 @@ void TLogCfgForm::OKClick() {
 }
 
 void TLogCfgForm::FormClose() {
-    WriteLogCfgFile(AppDir + LogCfgFileName, Settings());
+    WriteLogCfgFile(LogCfgFilePath(), Settings());
 }
 
 void TLogCfgForm::done(int result) {
@@ -140,9 +141,15 @@ std::string GetLogFileName(const TLogCfgForm& Form) {
     return Form.EditLogName->Text();
 }
 
+std::string LogCfgFilePath() {
+    const std::string path = AppDir + LogCfgFileName;
+    const std::string found = platform::FindNoCaseFile(path);
+    return found.empty() ? path : found;
+}
+
 void ReadLogCfg(TLogCfgForm* Form) {
     std::string text;
-    if (!Form || !ReadLogCfgText(AppDir + LogCfgFileName, text)) return;
+    if (!Form || !ReadLogCfgText(LogCfgFilePath(), text)) return;
     for (const TLogCfgLine& line : ParseLogCfgLines(text))
         Form->ApplyLine(line);
 }

@@ -45,7 +45,10 @@ extern TLogCfgForm* LogCfgForm;
 uint8_t GetLogMode(const TLogCfgForm& Form);
 std::string GetLogFileName(const TLogCfgForm& Form);
 
-// AppDir + KezLogX.cfg into the dialog's controls; a missing or unreadable file leaves them.
+// The settings file of the program folder: AppDir + KezLogX.cfg, or the file whose name matches it
+// ignoring case when there is one. The dialog writes its settings back to the same file.
+std::string LogCfgFilePath();
+// The settings file into the dialog's controls; a missing or unreadable file leaves them.
 void ReadLogCfg(TLogCfgForm* Form);
 // The run log from LogMemo by the dialog's settings. A failure of the system mode is told to box
 // (the other one: a message box); one of the customer mode raises EInOutError.

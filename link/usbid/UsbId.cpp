@@ -118,9 +118,10 @@ bool IsBluetoothPort(const std::string& HardwareId, const std::string& FriendlyN
 }
 
 std::string PortNameOfFriendlyName(const std::string& FriendlyName) {
-    const auto p = UpperAscii(FriendlyName).find("COM");
+    // The last "(COM": a product text before it may hold "com" itself ("Comm Port", "Composite").
+    const auto p = UpperAscii(FriendlyName).rfind("(COM");
     if (p == std::string::npos) return {};
-    const std::string part = FriendlyName.substr(p, 20);
+    const std::string part = FriendlyName.substr(p + 1, 20);
     size_t end = 3;
     while (end < part.size() && part[end] >= '0' && part[end] <= '9')
         ++end;

@@ -38,8 +38,8 @@ bool MatchVidPidFilter(const TUsbFilter& filter, const std::string& Vid, const s
 bool IsBluetoothPort(const std::string& HardwareId, const std::string& FriendlyName,
                      const std::string& DeviceDesc);
 
-// The port name that a friendly name carries: from its first "COM" (upper-cased search) at most
+// The port name that a friendly name carries: behind its last "(COM" (upper-cased search) at most
 // 20 characters, of which the three letters and the decimal digits right behind them are kept,
-// trimmed. "USB Serial Port (COM7)" gives "COM7"; "Communications Port (COM1)" gives "Com"; a name
-// without COM gives "".
+// trimmed. "USB Serial Port (COM7)" and "ZQ Programmer Comm Port (COM7)" give "COM7"; a name
+// without "(COM" gives "".
 std::string PortNameOfFriendlyName(const std::string& FriendlyName);

@@ -15,8 +15,8 @@
 
 namespace {
 
-// Arguments arrive upper-cased, so the files are named in upper case, relative to the working
-// folder (the test's temp folder).
+// Arguments arrive upper-cased; the files are named relative to the working folder (the test's
+// temp folder), in upper case unless a case says otherwise.
 class CmdLine : public MainWindow {
   protected:
     void SetUp() override {
@@ -30,6 +30,15 @@ class CmdLine : public MainWindow {
         Put("BAD.HEX", ":0400000001020304F3\r\n");
         Put("A.BIN", std::string("\x11\x22", 2));
         Put("A.TXT", ":0400000001020304F2\r\n");
+        Put("EMPTY.HEX", "");
+        Put("EMPTY.BIN", "");
+        Put("END.HEX", ":00000001FF\r\n");
+        Put("OUT.HEX", ":020000040800F2\r\n:0400000001020304F2\r\n:00000001FF\r\n");
+        Put("PART.HEX", ":0400000001020304F2\r\n:020000040800F2\r\n:0400000001020304F2\r\n");
+        Put("SUMCMT.HEX", ":0400000001020304F3\r\n; checksum by hand\r\n:00000001FF\r\n");
+        Put("SKIP.HEX", "built by hand\r\n:0400000001020304F2\r\n");
+        Put("CR.HEX", ":0400000001020304F2\r:0400040005060708DE\r:00000001FF\r");
+        Put("lower.hex", ":0400000001020304F2\r\n");
     }
     void TearDown() override {
         ASSERT_EQ(chdir(oldCwd.c_str()), 0);
@@ -118,7 +127,8 @@ TEST_F(CmdLine, EachCommandLineEndsWithItsFlagsAndStartsTheDownloadOnlyWithChipA
     } cases[] = {
         {{"-CP=FM33LC046N", "-LF=A.HEX"}, 0, 0, 1, true, "Chip Flash Size=256 KB,No EEP Data."},
         {{"-cp=fm33lc046n", "-lf=a.hex"}, 0, 0, 1, true, "CmdLin: Load Object File=\"A.HEX\""},
-        {{"-LF=A.HEX", "-CP=FM33LC046N"}, 0, 0, 1, false, "File \"A.HEX\" has been loaded!"},
+        // Before a chip is chosen every record lies outside it.
+        {{"-LF=A.HEX", "-CP=FM33LC046N"}, 1, ceFileMissing, 1, false, "Address Out of Chip!"},
         {{"-CP=FM33LC046N", "-LF=A.HEX", "-KPAP"}, 0, 0, 0, true, nullptr},
         {{"-KPAP", "-CP=FM33LC046N", "-LF=A.HEX"}, 0, 0, 1, true, nullptr},
         {{"-CP=FM33LC046N", "-LF=A.BIN"}, 0, 0, 1, true, nullptr},
@@ -135,8 +145,34 @@ TEST_F(CmdLine, EachCommandLineEndsWithItsFlagsAndStartsTheDownloadOnlyWithChipA
         {{"-CP=FM99X", "-LF=A.HEX"}, 1, ceBadChip, 1, false, nullptr},
         {{"-XY", "-CP=FM33LC046N", "-LF=A.HEX"}, 0, ceBadSwitch, 1, true, nullptr},
         {{"-CP=FM33LC046N", "-LF=MISSING.HEX"}, 1, ceFileMissing, 0, false, nullptr},
-        {{"-CP=FM33LC046N", "-LF=BAD.HEX"}, 1, ceDnldFailed, 1, false, "Parse Data Has CheckSum Error!"},
-        {{"-CP=FM33LC046N", "-LF=A.TXT"}, 1, ceDnldFailed, 1, false, "File format not matched!"},
+        {{"-CP=FM33LC046N", "-LF=BAD.HEX"}, 1, ceFileMissing, 1, false, "Parse Data Has CheckSum Error!"},
+        {{"-CP=FM33LC046N", "-LF=A.TXT"}, 1, ceFileMissing, 1, false, "File format not matched!"},
+        {{"-CP=FM33LC046N", "-LF=EMPTY.HEX"},
+         1,
+         ceFileMissing,
+         1,
+         false,
+         "No data for the chip in this file!"},
+        {{"-CP=FM33LC046N", "-LF=EMPTY.BIN"},
+         1,
+         ceFileMissing,
+         1,
+         false,
+         "No data for the chip in this file!"},
+        {{"-CP=FM33LC046N", "-LF=END.HEX"}, 1, ceFileMissing, 1, false, "No data for the chip in this file!"},
+        {{"-CP=FM33LC046N", "-LF=OUT.HEX"}, 1, ceFileMissing, 1, false, "Address Out of Chip!"},
+        {{"-CP=FM33LC046N", "-LF=PART.HEX"}, 1, ceFileMissing, 1, false, "Address Out of Chip!"},
+        {{"-CP=FM33LC046N", "-LF=SUMCMT.HEX"}, 1, ceFileMissing, 1, false, "Parse Data Has CheckSum Error!"},
+        {{"-CP=FM33LC046N", "-LF=SKIP.HEX"}, 1, ceFileMissing, 1, false, "File format not matched!"},
+        {{"-CP=FM33LC046N", "-LF=BAD.HEX", "-LF=A.HEX"}, 1, ceFileMissing, 1, false, nullptr},
+        {{"-CP=FM33LC046N", "-LF=BAD.HEX", "-CP=FM33LC046N", "-LF=A.HEX"},
+         1,
+         ceFileMissing,
+         1,
+         false,
+         nullptr},
+        {{"-CP=FM33LC046N", "-LF=CR.HEX"}, 0, 0, 1, true, nullptr},
+        {{"-CP=FM33LC046N", "-LF=LOWER.HEX"}, 0, 0, 1, true, "File \"LOWER.HEX\" has been loaded!"},
         {{""}, 1, ceFileMissing, 0, false, "File of  is not found!"},
         {{"NONE.PZQ", "OFF"}, 1, ceFileMissing, 1, false, "File of NONE.PZQ is not found!"},
     };
@@ -199,14 +235,26 @@ TEST_F(CmdLine, TheLastVoltageAndEraseSwitchesHold) {
 }
 
 TEST_F(CmdLine, AValueMayHoldAnEqualsSignAndTheFileNameIsKeptWithoutFolder) {
-    Run({"-CP=FM33LC046N", "-LF=" + folder + "/A=B.HEX"});
-    // The folder was upper-cased too, so it names no file here.
-    EXPECT_EQ(CmdLinErrCode, ceFileMissing);
-    ResetSharedState();
     TQuorinVyrPrg& w = Run({"-CP=FM33LC046N", "-LF=a=b.hex"});
     EXPECT_EQ(ObjFileName, "A=B.HEX");
     EXPECT_EQ(w.StatusBar1->PanelText(2), "A=B.HEX");
     EXPECT_EQ(FlashBuf[0], 0x55);
+}
+
+TEST_F(CmdLine, FilesAreFoundAsACaseInsensitiveFileSystemWouldFindThem) {
+    std::filesystem::create_directories(folder + "/Fw/Old");
+    Put("Fw/App.Hex", ":0400000001020304F2\r\n");
+    Put("Fw/Old/app.hex", ":0400000009090909D8\r\n");
+    Put("Fw/Old/APP.HEX", ":0400000009090909D8\r\n");
+    TQuorinVyrPrg& w = Run({"-CP=FM33LC046N", "-LF=" + folder + "/fw/app.hex"});
+    EXPECT_EQ(CmdLinErrFlag, 0);
+    EXPECT_TRUE(Downloading());
+    EXPECT_EQ(std::vector<uint8_t>(FlashBuf, FlashBuf + 4), (std::vector<uint8_t>{1, 2, 3, 4}));
+    EXPECT_EQ(w.StatusBar1->PanelText(2), UpperCaseArg(folder + "/fw/app.hex")) << "the name as given";
+    ResetSharedState();
+    Run({"-CP=FM33LC046N", "-LF=FW/OLD/APP.HEX"});
+    EXPECT_EQ(CmdLinErrCode, ceFileMissing) << "two files match it ignoring case";
+    EXPECT_FALSE(Downloading());
 }
 
 TEST_F(CmdLine, TwoObjectFilesAddUpInTheImage) {
@@ -258,8 +306,28 @@ TEST_F(CmdLine, AProjectThatFailsToLoadEndsTheRunWithAFailure) {
     EXPECT_EQ(ChipSelected, 0);
     EXPECT_EQ(DataLoaded, 0);
     EXPECT_EQ(CmdLinErrFlag, 1);
-    EXPECT_EQ(CmdLinErrCode, ceDnldFailed);
+    EXPECT_EQ(CmdLinErrCode, ceFileMissing);
     EXPECT_TRUE(dialogs.Messages.empty());
+}
+
+TEST_F(CmdLine, AProjectFileIsFoundIgnoringCase) {
+    TQuorinVyrPrg& w = Start({"job.pzq", "off"}, platform::LANGID_EN_US);
+    SaveProject(w);
+    std::filesystem::rename(folder + "/P.PZQ", folder + "/Job.pzq");
+    LinkUnit0();
+    HdlCmdLinParm();
+    EXPECT_EQ(CmdLinErrFlag, 0);
+    EXPECT_EQ(CmdLinAutoClose, 1);
+    EXPECT_EQ(DataLoaded, 1);
+    EXPECT_EQ(FlashBuf[0], 0x5A);
+    EXPECT_TRUE(Downloading());
+}
+
+TEST_F(CmdLine, AFileWhoseLinesEndInALoneCrLoadsEveryRecord) {
+    Run({"-CP=FM33LC046N", "-LF=CR.HEX"});
+    EXPECT_EQ(std::vector<uint8_t>(FlashBuf, FlashBuf + 9),
+              (std::vector<uint8_t>{1, 2, 3, 4, 5, 6, 7, 8, 0xFF}));
+    EXPECT_EQ(FileEndAdr, 7u);
 }
 
 } // namespace

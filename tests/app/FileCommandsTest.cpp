@@ -153,13 +153,21 @@ TEST_F(FileCommands, AFileThatFailsToLoadLeavesNoImageMarkedAsLoaded) {
     ASSERT_EQ(DataLoaded, 1);
     std::string badSum = HexRecord(0x10, {9, 9});
     badSum[badSum.size() - 3] ^= 1;
+    const std::string noData = "No data for the chip in this file!";
     const struct {
         const char* name;
         std::string content;
-        const char* box;
+        std::vector<std::string> boxes;
     } cases[] = {
-        {"sum.hex", badSum, "Parse Data Has CheckSum Error!"},
-        {"format.s19", "S1040000A556\r\n?bad\r\n", "File format not matched!"},
+        {"sum.hex", badSum, {"Parse Data Has CheckSum Error!"}},
+        {"sumnote.hex", badSum + "; fixed by hand\r\n", {"Parse Data Has CheckSum Error!"}},
+        {"sumout.hex", badSum + HexExtLinear(0x0800) + HexRecord(0, {1}), {"Parse Data Has CheckSum Error!"}},
+        {"format.s19", "S1040000A556\r\n?bad\r\n", {"File format not matched!"}},
+        {"empty.hex", "", {noData}},
+        {"end.hex", ":00000001FF\r\n", {noData}},
+        {"end.s19", "S0030000FC\r\nS9030000FC\r\n", {noData}},
+        {"empty.bin", "", {noData}},
+        {"out.hex", HexExtLinear(0x0800) + HexRecord(0, {1}), {"Address Out of Chip!", noData}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -167,7 +175,7 @@ TEST_F(FileCommands, AFileThatFailsToLoadLeavesNoImageMarkedAsLoaded) {
         Choose(Write(c.name, c.content));
         w.SpdBtnLoadMore->click();
         EXPECT_EQ(DataLoaded, 0);
-        EXPECT_EQ(Boxes(), std::vector<std::string>{c.box});
+        EXPECT_EQ(Boxes(), c.boxes);
     }
     // A file that cannot be read reaches the default error report, and the image stays unmarked.
     Choose(Write("good2.hex", HexRecord(0, {1})));
@@ -179,6 +187,15 @@ TEST_F(FileCommands, AFileThatFailsToLoadLeavesNoImageMarkedAsLoaded) {
     EXPECT_EQ(DataLoaded, 0);
     ASSERT_EQ(dialogs.Messages.size(), 1u);
     EXPECT_EQ(dialogs.Messages[0].Type, mtError);
+}
+
+TEST_F(FileCommands, AFileWithSomeDataOutOfChipLoadsWhatTheChipHoldsAfterItsWarning) {
+    TQuorinVyrPrg& w = StartWithChip("FM33LC046N");
+    Choose(Write("part.hex", HexRecord(0, {1, 2}) + HexExtLinear(0x0800) + HexRecord(0, {3})));
+    w.SpdBtnOpen->click();
+    EXPECT_EQ(DataLoaded, 1);
+    EXPECT_EQ(FlashBuf[1], 2);
+    EXPECT_EQ(Boxes(), std::vector<std::string>{"Address Out of Chip!"});
 }
 
 TEST_F(FileCommands, LoadingMoreMergesOverTheImageAndKeepsTheFirstFilesBytes) {

@@ -73,6 +73,12 @@ class AppCmdLine : public ::testing::Test {
     fs::path top, prog, root;
 };
 
+std::string Lower(std::string text) {
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return text;
+}
+
 TEST_F(AppCmdLine, TheProgramDownloadsToEveryUnitAndLeavesItsResultLine) {
     const std::string badLog = "[ConfigLog]\r\nEnLog\r\nCustomer\r\nCusDef0\r\nSpcFile=/etc\r\n[EndCfg]\r\n";
     const struct {
@@ -88,6 +94,12 @@ TEST_F(AppCmdLine, TheProgramDownloadsToEveryUnitAndLeavesItsResultLine) {
          {"-XY", "-CP=FM33LC046N", "-LF=MISSING.HEX"},
          "Download Failed, Error=0x10.\r\n",
          0,
+         "2",
+         ""},
+        {"lower-case absolute path",
+         {"-cp=fm33lc046n", "-lf=" + Lower((prog / "A.HEX").string())},
+         "Download Success\r\n",
+         64,
          "2",
          ""},
         {"bad unit count", {"-CP=FM33LC046N", "-LF=A.HEX"}, "Download Failed, Error=0x50.\r\n", 0, "ABC", ""},

@@ -241,9 +241,9 @@ INSTANTIATE_TEST_SUITE_P(
                   0,
                   0,
                   {"Has Data out of Chip memory: Line=2,Adr=0x30000000."}},
-        TReadCase{"AChecksumErrorBeforeAnOutOfChipRecordShowsOnlyTheLastEvent",
+        TReadCase{"AChecksumErrorIsNotHiddenByALaterOutOfChipRecord",
                   Lines({HexRec(0, 0x0000, {1}, 1), "", HexRec(4, 0, {0x40, 0x00}), HexRec(0, 0x1234, {2})}),
-                  psOutOfChip,
+                  psSumErr,
                   0,
                   0x40001234,
                   3,
@@ -252,6 +252,37 @@ INSTANTIATE_TEST_SUITE_P(
                   0,
                   0,
                   {"Has Data out of Chip memory: Line=4,Adr=0x40001234."}},
+        TReadCase{"AChecksumErrorIsNotHiddenByALaterLineWithoutColon",
+                  Lines({HexRec(0, 0x0000, {1, 2}, 1), "; built by the linker", Eof}),
+                  psSumErr,
+                  0,
+                  1,
+                  3,
+                  {{TAreaId::Flash, 0, {1, 2}}},
+                  0,
+                  0,
+                  1},
+        TReadCase{"AFormatErrorAfterAChecksumErrorEndsTheReadingWithStatus5",
+                  Lines({HexRec(0, 0x0000, {1}, 1), HexRec(4, 0x0001, {0, 1}), HexRec(0, 0x0002, {2})}),
+                  psFormatErr,
+                  0,
+                  0,
+                  1,
+                  {{TAreaId::Flash, 0, {1, 0xFF, 0xFF}}},
+                  0,
+                  0,
+                  0},
+        TReadCase{"LinesEndedByALoneCrAreReadOneByOne",
+                  HexRec(0, 0x0000, {1, 2}) + "\r" + HexRec(0, 0x0002, {3}) + "\r\r" + Eof + "\r" +
+                      HexRec(0, 0x0003, {4}) + "\r\n" + HexRec(0, 0x0004, {5}),
+                  psOk,
+                  0,
+                  4,
+                  15,
+                  {{TAreaId::Flash, 0, {1, 2, 3, 4, 5, 0xFF}}},
+                  0,
+                  0,
+                  4},
         TReadCase{"AnOutOfChipRecordBeforeAChecksumErrorGivesStatus7",
                   Lines({HexRec(4, 0, {0x40, 0x00}), HexRec(0, 0x0000, {2}), HexRec(4, 0, {0, 0}),
                          HexRec(0, 0x0000, {1}, 1)}),
@@ -395,6 +426,28 @@ INSTANTIATE_TEST_SUITE_P(
                   0,
                   0,
                   0},
+        TReadCase{"AChecksumErrorIsNotHiddenByALaterOutOfChipRecord",
+                  Lines({SRec(1, 0x0000, {1}, 1), SRec(3, 0x08000000, {2}), SRec(9, 0, {})}),
+                  psSumErr,
+                  0,
+                  0x08000000,
+                  3,
+                  {{TAreaId::Flash, 0, {1}}},
+                  0,
+                  0,
+                  0,
+                  {"Has Data out of Chip memory: Line=2,Adr=0x08000000."}},
+        TReadCase{"LinesEndedByALoneCrAreReadOneByOne",
+                  SRec(0, 0, {}) + "\r" + SRec(1, 0x0000, {1}) + "\r" + SRec(1, 0x0001, {2}) + "\r\n" +
+                      SRec(9, 0, {}) + "\r",
+                  psOk,
+                  0,
+                  1,
+                  3,
+                  {{TAreaId::Flash, 0, {1, 2, 0xFF}}},
+                  0,
+                  0,
+                  1},
         TReadCase{"ARecordOutsideEveryAreaIsLoggedWithItsLine",
                   Lines({SRec(0, 0, {}), SRec(3, 0x08000000, {1, 2, 3})}),
                   psOutOfChip,
@@ -474,6 +527,43 @@ TEST_F(ObjFileTest, FlashMaxAdrRisesOnlyWithCodeFlashRecords) {
     EXPECT_EQ(FlashMaxAdr, 15u);
     EXPECT_EQ(ParseHexText(Lines({HexRec(0, 4, {1})}), minAdr, maxAdr, sum), psOk);
     EXPECT_EQ(FlashMaxAdr, 15u) << "a later, lower record leaves it";
+}
+
+TEST_F(ObjFileTest, TheBytesStoredForTheChipAreCountedSoAFileWithNoneIsKnown) {
+    struct Case {
+        const char* what;
+        std::string hex, srec;
+        uint32_t chipBytes;
+    };
+    const std::vector<Case> cases{
+        {"an empty file", "", "", 0},
+        {"an end record only", Lines({Eof}), Lines({SRec(0, 0, {'h'}), SRec(9, 0, {})}), 0},
+        {"every record outside the chip", Lines({HexRec(4, 0, {0x30, 0x00}), HexRec(0, 0, {1, 2}), Eof}),
+         Lines({SRec(3, 0x30000000, {1, 2}), SRec(7, 0, {})}), 0},
+        {"code flash, EEP and CFG bytes",
+         Lines({HexRec(0, 0x10, {1, 2}), HexRec(4, 0, {0xA0, 0x00}), HexRec(0, 0, {3}),
+                HexRec(4, 0, {0x1F, 0xFF}), HexRec(0, 0xFC00, {4}), HexRec(4, 0, {0x30, 0x00}),
+                HexRec(0, 0, {5})}),
+         Lines({SRec(1, 0x10, {1, 2}), SRec(3, 0xA0000000, {3}), SRec(3, 0x1FFFFC00, {4}),
+                SRec(3, 0x30000000, {5})}),
+         4},
+        {"a record that runs past its area's end counts every byte stored",
+         Lines({HexRec(4, 0, {0x1F, 0xFF}), HexRec(0, 0xFCFF, std::vector<uint8_t>(16, 1))}),
+         Lines({SRec(3, 0x1FFFFCFF, std::vector<uint8_t>(16, 1))}), 16},
+    };
+    for (const Case& c : cases) {
+        uint32_t minAdr, maxAdr, sum = 0, chipBytes = 77;
+        ParseHexText(c.hex, minAdr, maxAdr, sum, &chipBytes);
+        EXPECT_EQ(chipBytes, c.chipBytes) << c.what << " (Intel HEX)";
+        chipBytes = 77;
+        ParseSRecFile(WriteFile("in.s19", c.srec), minAdr, maxAdr, sum, &Box, &chipBytes);
+        EXPECT_EQ(chipBytes, c.chipBytes) << c.what << " (S-records)";
+    }
+    CfgStartAdr = 0x1FFFF000; // the area ends where its buffer ends
+    CfgEndAdr = 0x1FFFFFFF;
+    uint32_t minAdr, maxAdr, sum = 0, chipBytes = 0;
+    ParseSRecText(Lines({SRec(3, 0x1FFFFFF8, std::vector<uint8_t>(16, 1))}), minAdr, maxAdr, sum, &chipBytes);
+    EXPECT_EQ(chipBytes, 8u) << "the bytes beyond the buffer are dropped, not counted";
 }
 
 TEST_F(ObjFileTest, BasesAreNotCarriedFromOneFileToTheNext) {

@@ -70,6 +70,23 @@ TEST_F(LogSettingsDialog, OkWithoutChangeWritesTheSameSettings) {
     EXPECT_EQ(SettingsFile(), "[ConfigLog]\r\nDnLog\r\nCustomer\r\nCusDef1\r\nSpcFile=a.log\r\n[EndCfg]\r\n");
 }
 
+TEST_F(LogSettingsDialog, TheSettingsFileIsFoundIgnoringCaseAndWrittenBackToIt) {
+    const std::string found = Dir + "kezlogx.CFG";
+    TOutFile f(found);
+    f.Write("[ConfigLog]\r\nEnLog\r\nCustomer\r\nCusDef1\r\nSpcFile=a.log\r\n[EndCfg]\r\n");
+    f.Close();
+    ReadLogCfg(&form);
+    EXPECT_EQ(form.RadioGrpCreat->ItemIndex(), 1);
+    EXPECT_EQ(GetLogFileName(form), "a.log");
+    RunModal(form, [&] {
+        form.RadioGrpMod->SetItemIndex(2);
+        form.OK->click();
+    });
+    EXPECT_EQ(ReadFileText(found),
+              "[ConfigLog]\r\nEnLog\r\nCustomer\r\nCusDef2\r\nSpcFile=a.log\r\n[EndCfg]\r\n");
+    EXPECT_FALSE(std::filesystem::exists(Dir + LogCfgFileName)) << "no second settings file";
+}
+
 TEST_F(LogSettingsDialog, CustomerModeWithoutAFileNameKeepsTheDialogOpen) {
     IsEnglish = 0;
     RunModal(form, [&] {

@@ -182,8 +182,23 @@ TEST_F(DevCfg, ABadTotdevValueOrAnUnreadableFileRaisesAndKeepsTheEntriesReadBefo
         EXPECT_EQ(TotDev, 5);
     }
     std::filesystem::remove(root.Root() / "ConfigQkt.ini");
-    std::filesystem::create_directory(root.Root() / "ConfigQkt.ini");
+    // A regular file whose first bytes cannot be read: the unmapped page at address 0.
+    std::filesystem::create_symlink("/proc/self/mem", root.Root() / "ConfigQkt.ini");
     EXPECT_THROW(FindDevPorts(), std::runtime_error) << "a file that exists but cannot be read";
+}
+
+TEST_F(DevCfg, TheConnectionFileIsFoundIgnoringCaseAndOnlyAsAFile) {
+    const auto cfg = root.Root() / "ConfigQkt.ini";
+    fakedev::WriteText(root.Root() / "configqkt.INI", "x\n[Connection]\nDEV1=COM3\n");
+    FindDevPorts();
+    EXPECT_EQ(win.items, Lines{"COM3"}) << "found ignoring case";
+    std::filesystem::remove(root.Root() / "configqkt.INI");
+    std::filesystem::create_directory(cfg);
+    win.items = {"stale"};
+    EXPECT_NO_THROW(FindDevPorts());
+    EXPECT_TRUE(win.items.empty()) << "a folder counts as no file: detection ran";
+    EXPECT_EQ(win.text, "No available COM port");
+    EXPECT_EQ(win.log.back(), "Detecting COM ports using Registry method...");
 }
 
 namespace {
@@ -245,6 +260,31 @@ TEST_F(Detect, ListsFreeAdaptersOfTheAcceptedVendorsAndBuiltInPortsAndShowsTheLa
     EXPECT_TRUE(win.log.empty()) << "the registry method did not run";
 }
 
+TEST_F(Detect, AProductTextHoldingComStillGivesThePortItsComName) {
+    Usb(3, "0403", "ZQ Programmer Comm Port");
+    Usb(4, "1A86", "USB Composite Device", "ch341-uart");
+    Usb(5, "10C4", "Communications Port", "cp210x");
+    DetectComPorts();
+    EXPECT_EQ(win.items, (Lines{"COM3", "COM4", "COM5"}));
+    EXPECT_TRUE(win.log.empty());
+}
+
+TEST_F(Detect, APortThatAnotherProcessHoldsOpenWithoutLockingIsNotListedByEitherMethod) {
+    TPty& held = Usb(3, "0403");
+    Usb(4, "0403");
+    fakedev::TForeignOpen elsewhere(held.SlavePath());
+    DetectComPorts();
+    EXPECT_EQ(win.items, Lines{"COM4"});
+    Hold(4);
+    win.log.clear();
+    DetectComPorts();
+    EXPECT_TRUE(win.items.empty());
+    EXPECT_EQ(win.log,
+              (Lines{"Detecting COM ports using Registry method...", "COM3 [FTDI VCP: \\Device\\VCP0]",
+                     "  COM3 is not available (in use or access denied)", "COM4 [FTDI VCP: \\Device\\VCP1]",
+                     "  COM4 is not available (in use or access denied)"}));
+}
+
 TEST_F(Detect, MoreThanTenPortsAreAllListedButOnlyTenGetUnits) {
     for (int com = 3; com <= 14; ++com)
         Usb(com, "0403");
@@ -265,7 +305,7 @@ TEST_F(Detect, WhenEnumerationFindsNothingTheSerialDeviceMapIsListedWithItsLogLi
     Plain(9, "rfcomm0", "");
     Plain(1, "ttyS0", "serial8250");
     Hold(1);
-    Usb(6, "10C4", "Communications Port", "cp210x"); // its friendly name yields "Com": fails the open
+    Usb(6, "1234", "CP2102 USB to UART Bridge", "cp210x"); // a vendor outside the filter
     TotDev = 3;
     DetectComPorts();
     EXPECT_EQ(win.log, (Lines{

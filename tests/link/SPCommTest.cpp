@@ -109,7 +109,7 @@ TEST_F(SPComm, OpensTheTtyAtTheProgrammersLineSettingsAndReappliesChangedOnes) {
     comm.CloseComm();
     EXPECT_EQ(comm.Handle(), 0u);
     comm.CloseComm();
-    EXPECT_TRUE(platform::ExclusiveOpenTest("COM3", true)) << "closing leaves nothing open";
+    EXPECT_TRUE(platform::ExclusiveOpenTest("COM3")) << "closing leaves nothing open";
     comm.OpenComm();
     EXPECT_NE(comm.Handle(), 0u);
 }
@@ -168,7 +168,7 @@ TEST_F(SPComm, MisuseAndAFailedEventCreationRaiseTheComponentsTexts) {
         ::close(fd);
     EXPECT_EQ(text, "Unable to create event");
     EXPECT_EQ(comm.Handle(), 0u);
-    EXPECT_TRUE(platform::ExclusiveOpenTest("COM3", true)) << "the port was closed again";
+    EXPECT_TRUE(platform::ExclusiveOpenTest("COM3")) << "the port was closed again";
 }
 
 TEST_F(SPComm, APortThatCannotBeOpenedLeavesTheHandleZeroWithoutAnError) {
@@ -214,6 +214,11 @@ TEST_F(SPComm, APortThatCannotBeOpenedLeavesTheHandleZeroWithoutAnError) {
     ::close(ready[1]);
     comm.OpenComm();
     EXPECT_NE(comm.Handle(), 0u) << "free again once the other process is gone";
+    comm.CloseComm();
+
+    fakedev::TForeignOpen plain(pty.SlavePath());
+    comm.OpenComm();
+    EXPECT_EQ(comm.Handle(), 0u) << "held by another process without a lock";
 }
 
 TEST_F(SPComm, SentBlocksArriveWholeAndInTheOrderOfTheCalls) {
@@ -323,7 +328,7 @@ TEST_F(SPComm, NothingAClosedSessionPostedReachesTheHandlers) {
     ASSERT_TRUE(WaitPosted());
     gone.reset(); // the destructor closes the port; its posted tasks are dropped
     q.Pump();
-    EXPECT_TRUE(platform::ExclusiveOpenTest("COM8", true));
+    EXPECT_TRUE(platform::ExclusiveOpenTest("COM8"));
 }
 
 TEST_F(SPComm, ClosingLetsTheWriterFinishTheBlocksQueuedBeforeIt) {

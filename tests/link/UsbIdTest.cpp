@@ -82,14 +82,17 @@ TEST(UsbId, BluetoothPortsAreKnownByHardwareIdOrByName) {
     EXPECT_FALSE(IsBluetoothPort("USB\\VID_0403&PID_6001", "USB Serial Port (COM3)", "USB Serial Port"));
 }
 
-TEST(UsbId, ThePortNameOfAFriendlyNameIsComAndTheDigitsBehindIt) {
+TEST(UsbId, ThePortNameOfAFriendlyNameIsComAndTheDigitsBehindItsLastParenthesis) {
     struct Case {
         const char* friendly;
         const char* port;
     };
-    for (const Case& c : {Case{"USB Serial Port (COM7)", "COM7"}, Case{"FT232R USB UART (COM12)", "COM12"},
-                          Case{"Communications Port (COM1)", "Com"}, Case{"USB Device", ""}, Case{"", ""},
-                          Case{"x com33)", "com33"}, Case{"COM", "COM"}})
+    for (const Case& c :
+         {Case{"USB Serial Port (COM7)", "COM7"}, Case{"FT232R USB UART (COM12)", "COM12"},
+          Case{"Communications Port (COM1)", "COM1"}, Case{"ZQ Programmer Comm Port (COM5)", "COM5"},
+          Case{"USB Composite Device (COM9)", "COM9"}, Case{"Port (COM3) on hub (COM4)", "COM4"},
+          Case{"x (com33)", "com33"}, Case{"(COM123456789012345678901)", "COM12345678901234567"},
+          Case{"(COM)", "COM"}, Case{"COM7", ""}, Case{"USB Device", ""}, Case{"", ""}})
         EXPECT_EQ(PortNameOfFriendlyName(c.friendly), c.port) << c.friendly;
 }
 

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <sys/file.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+
+#include <memory>
 
 #include "ComName.h"
 #include "ComPortEnum.h"
@@ -62,21 +66,77 @@ TEST(SerialTty, TheExclusiveOpenTestFailsWhileAnotherOpenHoldsThePort) {
     TDeviceRoot root;
     TPty pty;
     root.Link("COM3", pty.SlavePath());
-    fakedev::WriteText(root.Root() / "plain.txt", "x");
-    root.Link("COM4", (root.Root() / "plain.txt").string());
-    EXPECT_TRUE(ExclusiveOpenTest("COM3", true));
-    EXPECT_FALSE(ExclusiveOpenTest("COM4", true)) << "a regular file is no character device";
-    EXPECT_TRUE(ExclusiveOpenTest("COM4", false));
-    EXPECT_FALSE(ExclusiveOpenTest("COM5", false)) << "no such link";
+    EXPECT_TRUE(ExclusiveOpenTest("COM3"));
+    EXPECT_FALSE(ExclusiveOpenTest("COM5")) << "no such link";
     const int held = OpenComTty("COM3");
     ASSERT_GT(held, 0);
-    EXPECT_FALSE(ExclusiveOpenTest("COM3", true));
+    EXPECT_FALSE(ExclusiveOpenTest("COM3"));
     EXPECT_EQ(OpenComTty("COM3"), -1);
     CloseComTty(held);
-    EXPECT_TRUE(ExclusiveOpenTest("COM3", true)) << "closing releases the port";
-    EXPECT_EQ(OpenComTty("COM4"), -1) << "no tty";
+    EXPECT_TRUE(ExclusiveOpenTest("COM3")) << "closing releases the port";
     root.Link("COM6", "/dev/null");
     EXPECT_EQ(OpenComTty("COM6"), -1) << "a character device that is no tty";
+}
+
+TEST(SerialTty, ATtyThatAnotherProcessHoldsOpenWithoutLockingIsInUse) {
+    TDeviceRoot root;
+    TPty pty, other;
+    root.Link("COM3", pty.SlavePath());
+    root.Link("COM4", other.SlavePath());
+    auto holder = std::make_unique<fakedev::TForeignOpen>(pty.SlavePath());
+    EXPECT_FALSE(ExclusiveOpenTest("COM3"));
+    EXPECT_EQ(OpenComTty("COM3"), -1);
+    EXPECT_TRUE(ExclusiveOpenTest("COM4")) << "only the held tty is in use";
+    holder.reset();
+    EXPECT_TRUE(ExclusiveOpenTest("COM3")) << "free once the other process is gone";
+    const int fd = OpenComTty("COM3");
+    EXPECT_GT(fd, 0);
+    CloseComTty(fd);
+}
+
+namespace {
+
+// Counts the opens of one file.
+class TOpenWatch {
+  public:
+    explicit TOpenWatch(const std::string& path) : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+        if (fd_ < 0 || ::inotify_add_watch(fd_, path.c_str(), IN_OPEN) < 0)
+            throw std::runtime_error("no watch");
+    }
+    ~TOpenWatch() { ::close(fd_); }
+    int Opens() {
+        alignas(inotify_event) char buf[4096];
+        for (ssize_t n; (n = ::read(fd_, buf, sizeof buf)) > 0;)
+            for (ssize_t at = 0; at < n;
+                 at += sizeof(inotify_event) + reinterpret_cast<inotify_event*>(buf + at)->len)
+                ++opens_;
+        return opens_;
+    }
+
+  private:
+    int fd_;
+    int opens_ = 0;
+};
+
+} // namespace
+
+TEST(SerialTty, AComLinkToAnythingButACharacterDeviceIsNeverOpened) {
+    TDeviceRoot root;
+    const std::string file = (root.Root() / "plain.bin").string();
+    const std::string fifo = (root.Root() / "line.fifo").string();
+    fakedev::WriteText(file, "x");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    root.Link("COM4", file);
+    root.Link("COM5", fifo);
+    root.Link("COM6", root.Root().string());
+    for (const std::string& target : {file, fifo}) {
+        TOpenWatch watch(target);
+        for (const char* com : {"COM4", "COM5", "COM6"}) {
+            EXPECT_FALSE(ExclusiveOpenTest(com)) << com;
+            EXPECT_EQ(OpenComTty(com), -1) << com;
+        }
+        EXPECT_EQ(watch.Opens(), 0) << target;
+    }
 }
 
 namespace {

@@ -78,11 +78,21 @@ TEST_F(EnumComPorts, BluetoothPortsAreSkippedWhateverTheirVid) {
 TEST_F(EnumComPorts, APortInUseIsNotListed) {
     AddUsb(3, "0403", "6001", "FT232R USB UART");
     AddUsb(4, "0403", "6001", "FT232R USB UART");
+    AddUsb(5, "0403", "6001", "FT232R USB UART");
     const int held = platform::OpenComTty("COM3");
     ASSERT_GE(held, 0);
-    EXPECT_EQ(Listed(), Names{"COM4"});
+    auto elsewhere = std::make_unique<fakedev::TForeignOpen>(fs::read_symlink(root.Root() / "dev/COM5"));
+    EXPECT_EQ(Listed(), Names{"COM4"}) << "COM5 is open in another process without a lock";
     platform::CloseComTty(held);
-    EXPECT_EQ(Listed(), (Names{"COM3", "COM4"}));
+    elsewhere.reset();
+    EXPECT_EQ(Listed(), (Names{"COM3", "COM4", "COM5"}));
+}
+
+TEST_F(EnumComPorts, AProductTextHoldingComStillGivesThePortItsComName) {
+    AddUsb(3, "0403", "6001", "ZQ Programmer Comm Port");
+    AddUsb(4, "1a86", "7523", "USB Composite Device");
+    AddUsb(5, "10c4", "ea60", "Communications Port");
+    EXPECT_EQ(Listed(), (Names{"COM3", "COM4", "COM5"}));
 }
 
 TEST_F(EnumComPorts, MorePortsThanRecordsFillExactlyTheRecordsGiven) {

@@ -134,11 +134,20 @@ TEST_F(LoadComPortsFromConfig, AMissingFileLeavesTheArrayUntouched) {
     EXPECT_TRUE(recs.UntouchedFrom(0));
 }
 
-TEST_F(LoadComPortsFromConfig, AFileThatCannotBeReadListsNothing) {
+TEST_F(LoadComPortsFromConfig, AFolderOfThatNameIsNoFileAndLeavesTheArrayUntouched) {
     fs::create_directories(root.Root() / "folder.ini");
     TRecords recs(2);
     int32_t count = 5;
-    EXPECT_EQ(lib.LoadCfg((root.Root() / "folder.ini").c_str(), recs.Data(), 2, &count), tlCfgNoPort);
+    EXPECT_EQ(lib.LoadCfg((root.Root() / "folder.ini").c_str(), recs.Data(), 2, &count), tlCfgMissing);
+    EXPECT_EQ(count, 0);
+    EXPECT_TRUE(recs.UntouchedFrom(0));
+}
+
+TEST_F(LoadComPortsFromConfig, AFileThatCannotBeReadListsNothing) {
+    TRecords recs(2);
+    int32_t count = 5;
+    // A regular file whose first bytes cannot be read: the unmapped page at address 0.
+    EXPECT_EQ(lib.LoadCfg("/proc/self/mem", recs.Data(), 2, &count), tlCfgNoPort);
     EXPECT_EQ(count, 0);
     EXPECT_TRUE(recs.ZeroFrom(0, 2));
     EXPECT_TRUE(recs.UntouchedFrom(2));

@@ -8,10 +8,12 @@
 #include <filesystem>
 #include <fstream>
 #include <poll.h>
+#include <signal.h>
 #include <stdexcept>
 #include <string>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -73,6 +75,44 @@ class TPty {
   private:
     int master_ = -1;
     std::string slave_;
+};
+
+// Another process that holds a file open, plainly (no lock, no exclusive flag), for the object's
+// life. The child only opens, reports and waits: nothing in it may allocate after the fork.
+class TForeignOpen {
+  public:
+    explicit TForeignOpen(const std::string& path) {
+        int ready[2];
+        if (::pipe(ready) != 0) throw std::runtime_error("no pipe");
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            const char c = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK) >= 0 ? '1' : '0';
+            [[maybe_unused]] const ssize_t n = ::write(ready[1], &c, 1);
+            for (;;)
+                ::pause();
+        }
+        ::close(ready[1]);
+        char c = 0;
+        const ssize_t n = pid_ > 0 ? ::read(ready[0], &c, 1) : -1;
+        ::close(ready[0]);
+        if (n != 1 || c != '1') {
+            Stop();
+            throw std::runtime_error("the other process could not open " + path);
+        }
+    }
+    ~TForeignOpen() { Stop(); }
+    TForeignOpen(const TForeignOpen&) = delete;
+    TForeignOpen& operator=(const TForeignOpen&) = delete;
+
+    void Stop() {
+        if (pid_ <= 0) return;
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+    }
+
+  private:
+    pid_t pid_ = -1;
 };
 
 inline void WriteText(const fs::path& file, const std::string& text) {

@@ -1,0 +1,118 @@
+// Unattended runs whose object file the chip cannot take, and file names as the operator typed
+// them: the real command line against simulated units, ending with the result file.
+#include <unistd.h>
+
+#include <climits>
+
+#include "GangWindowFixture.h"
+
+namespace {
+
+using zqsim::TSimReq;
+
+const std::string Success = "Download Success\r\n";
+const std::string FileFault = "Download Failed, Error=0x10.\r\n";
+
+struct TRunCase {
+    const char* what;
+    std::string fileName, content; // written into the program folder
+    std::string lf;                // the value of -LF; "<dir>" stands for the program folder
+    std::string result;
+};
+
+void PrintTo(const TRunCase& c, std::ostream* os) {
+    *os << c.what;
+}
+
+class CmdLineFiles : public GangWindow, public ::testing::WithParamInterface<TRunCase> {
+  protected:
+    void SetUp() override {
+        GangWindow::SetUp();
+        char cwd[PATH_MAX];
+        ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
+        oldCwd = cwd;
+        ASSERT_EQ(::chdir(folder.c_str()), 0);
+    }
+    void TearDown() override {
+        ASSERT_EQ(::chdir(oldCwd.c_str()), 0);
+        GangWindow::TearDown();
+    }
+    void Put(const std::string& name, const std::string& content) {
+        std::filesystem::create_directories(std::filesystem::path(folder + "/" + name).parent_path());
+        std::ofstream(folder + "/" + name, std::ios::binary) << content;
+    }
+    // 10 ms ticks until the result file is written (at most a minute of them).
+    int TicksToResult() {
+        int ticks = 0;
+        while (ResultFile().empty() && ticks < 6000) {
+            window->Timer1Timer();
+            ++ticks;
+        }
+        return ticks;
+    }
+
+    std::string oldCwd;
+};
+
+TEST_P(CmdLineFiles, TheRunEndsAtTheNextTickWithTheFilesResult) {
+    const TRunCase& c = GetParam();
+    Plug(2);
+    Put(c.fileName, c.content);
+    std::string lf = c.lf;
+    if (lf.rfind("<dir>", 0) == 0) lf.replace(0, 5, folder);
+    Start({"-cp=fm33lc046n", "-lf=" + lf});
+    ASSERT_TRUE(TickTimer2UntilStopped());
+    const bool success = c.result == Success;
+    if (success) {
+        ASSERT_TRUE(PumpUntil([] { return DnldDoneCnt == 2; }));
+    }
+    EXPECT_EQ(TicksToResult(), 1) << "the result needs no time-out";
+    EXPECT_EQ(ResultFile(), c.result);
+    EXPECT_FALSE(window->isVisible());
+    for (int u = 0; u < 2; ++u) {
+        zqsim::TSimUnit& unit = gang->Unit(u);
+        EXPECT_EQ(unit.RequestCount(TSimReq::DnldCode) > 0, success) << "unit " << u;
+        if (success) {
+            const zqsim::TBytes code = unit.DownloadedCode();
+            ASSERT_GE(code.size(), 9u);
+            EXPECT_EQ(zqsim::TBytes(code.begin(), code.begin() + 9),
+                      (zqsim::TBytes{1, 2, 3, 4, 5, 6, 7, 8, 0xFF}));
+        }
+        EXPECT_TRUE(unit.Violations().empty()) << "unit " << u;
+    }
+}
+
+const std::string Records = ":0400000001020304F2\r\n:0400040005060708DE\r\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, CmdLineFiles,
+    ::testing::Values(TRunCase{"AnEmptyFile", "EMPTY.HEX", "", "EMPTY.HEX", FileFault},
+                      TRunCase{"AnEndRecordOnly", "END.HEX", ":00000001FF\r\n", "end.hex", FileFault},
+                      TRunCase{"EveryRecordOutsideTheChip", "OUT.S19",
+                               "S3090800000001020304E4\r\nS70500000000FA\r\n", "OUT.S19", FileFault},
+                      TRunCase{"SomeDataOutsideTheChip", "PART.HEX",
+                               Records + ":020000040800F2\r\n:0100000009F6\r\n", "PART.HEX", FileFault},
+                      TRunCase{"AChecksumErrorThenAComment", "SUMCMT.HEX",
+                               ":0400000001020304F3\r\n; patched by hand\r\n:00000001FF\r\n", "SUMCMT.HEX",
+                               FileFault},
+                      TRunCase{"LinesEndedByALoneCr", "CR.HEX",
+                               ":0400000001020304F2\r:0400040005060708DE\r:00000001FF\r", "CR.HEX", Success},
+                      TRunCase{"ALowerCaseAbsolutePath", "Fw/App.hex", Records, "<dir>/fw/app.hex", Success}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+TEST_F(GangWindow, TheProgramsOwnFilesAreFoundIgnoringCase) {
+    PutFirmware();
+    std::filesystem::rename(folder + "/ZQ100VYR.FWR", folder + "/zq100vyr.fwr");
+    zqsim::TSimConfig old;
+    old.Version = "V1.01";
+    Plug(1, old);
+    std::filesystem::rename(folder + "/ConfigQkt.ini", folder + "/CONFIGQKT.INI");
+    Start({"-KPAP"});
+    EXPECT_EQ(FmWrValid, 1);
+    ASSERT_TRUE(TickTimer2UntilStopped());
+    EXPECT_TRUE(gang->Unit(0).UpgradeEnded());
+    EXPECT_EQ(gang->Unit(0).DeviceText(), "ZQ100VYR V1.03,");
+    EXPECT_EQ(PortBoxItems(), std::vector<std::string>{"COM1"}) << "the units of the connection file";
+}
+
+} // namespace
