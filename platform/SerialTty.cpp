@@ -16,6 +16,8 @@ namespace platform {
 
 namespace {
 
+std::function<bool(int, TTtyCounters&)> counterSource;
+
 // Opened without becoming the controlling tty and without waiting for a carrier.
 int OpenResolved(const std::string& comName) {
     const std::string path = ResolveComName(comName);
@@ -128,7 +130,12 @@ void PurgeTty(int fd, int which) {
         ::ioctl(fd, TCFLSH, TCOFLUSH);
 }
 
+void SetTtyCounterSource(std::function<bool(int fd, TTtyCounters& counters)> fn) {
+    counterSource = std::move(fn);
+}
+
 bool ReadTtyCounters(int fd, TTtyCounters& counters) {
+    if (counterSource) return counterSource(fd, counters);
     struct serial_icounter_struct ic {};
     if (::ioctl(fd, TIOCGICOUNT, &ic) != 0) return false;
     counters = {static_cast<uint32_t>(ic.frame),       static_cast<uint32_t>(ic.overrun),

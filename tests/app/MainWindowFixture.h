@@ -1,6 +1,6 @@
 #pragma once
-// Runs the main window in-process with its program file in a temp folder, a fixed clock, a fixed
-// system language, answered dialogs and stand-in serial ports.
+// Runs the main window in-process with its program file in a temp folder, a fixed clock, held
+// timers, a fixed system language, answered dialogs and stand-in serial ports.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -14,6 +14,7 @@
 #include "KQ2xVyrMain.h"
 #include "ProgramPath.h"
 #include "SysLang.h"
+#include "Timer.h"
 #include "UiTestSupport.h"
 
 // A port that opens on request and reports its closes to a shared journal.
@@ -49,10 +50,12 @@ class MainWindow : public ::testing::Test {
         folder = pattern;
         platform::SetProgramFilePathOverride(folder + "/ZQ100VYR");
         platform::SetClock(&clock);
+        TTimer::HoldTime(true); // the tests call the tick handlers
     }
 
     void TearDown() override {
         window.reset();
+        TTimer::HoldTime(false);
         platform::SetClock(nullptr);
         platform::SetSystemLangIdOverride({});
         platform::SetProgramFilePathOverride({});

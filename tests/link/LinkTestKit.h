@@ -14,8 +14,9 @@
 #include "DefGlobals.h"
 #include "FrameCodec.h"
 #include "LanguagSX.h"
-#include "StubMainWindow.h"
+#include "RecGauge.h"
 #include "RecMemo.h"
+#include "StubMainWindow.h"
 
 using TBytes = std::vector<uint8_t>;
 
@@ -31,18 +32,6 @@ struct TRecPort : ICommPort {
         return true;
     }
 };
-
-struct TRecGauge : IGauge {
-    int32_t max = 100, pos = 0;
-    TGaugeColor color = TGaugeColor::gcBlue;
-    void SetMaxValue(int32_t m) override { max = m; }
-    int32_t MaxValue() const override { return max; }
-    void SetProgress(int32_t p) override { pos = p; }
-    int32_t Progress() const override { return pos; }
-    void SetForeColor(TGaugeColor c) override { color = c; }
-    TGaugeColor ForeColor() const override { return color; }
-};
-
 
 struct TRecWindow : TStubMainWindow {
     TRecPort ports[MaxUnits];
