@@ -334,8 +334,9 @@ TEST_F(SPComm, ClosingLetsTheWriterFinishTheBlocksQueuedBeforeIt) {
 
 TEST_F(SPComm, BytesTheFarSideHasNotReadYetSurviveACloseAndAReopen) {
     OpenAndSettle();
-    // More than the far side's line buffer holds: the rest waits in the pty until it reads.
-    const auto sent = Pattern(12000, 5);
+    // More than the far side's 4 KiB line buffer takes, less than the pty holds in all: the rest
+    // waits in the pty's own buffer until the far side reads.
+    const auto sent = Pattern(6000, 5);
     ASSERT_TRUE(comm.SendCommData(sent.data(), static_cast<uint16_t>(sent.size())));
     comm.CloseComm();
     OpenAndSettle();
