@@ -3,6 +3,8 @@
 // timers, a fixed system language, answered dialogs and stand-in serial ports.
 #include <gtest/gtest.h>
 
+#include <QTest>
+
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -80,6 +82,9 @@ class MainWindow : public ::testing::Test {
         window->show();
         return *window;
     }
+
+    // As the operator does: the left mouse button pressed and released over the control.
+    static void ClickWithMouse(QWidget* control) { QTest::mouseClick(control, Qt::LeftButton); }
 
     std::vector<std::string> LogLines() const {
         std::vector<std::string> lines;

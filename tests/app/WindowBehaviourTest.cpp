@@ -188,7 +188,7 @@ TEST_F(MainWindow, ExitClosesEveryOpenPortBeforeTheWindowCloses) {
     TQuorinVyrPrg& w = Start();
     ports[0]->OpenComm();
     ports[3]->OpenComm();
-    w.SpdBtnExit->click();
+    ClickWithMouse(w.SpdBtnExit);
     EXPECT_EQ(journal, (std::vector<std::string>{"close 0 while shown", "close 3 while shown"}));
     EXPECT_FALSE(w.isVisible());
     EXPECT_FALSE(w.Timer1->Enabled());
