@@ -127,8 +127,9 @@ TEST_F(Commands, OnlyTheCommandsThatSendTheImageAskForLoadedDataFromTheirButtonO
                 SCOPED_TRACE(testing::Message() << (w.*c.item)->Caption() << (byButton ? " button" : " menu")
                                                 << " loaded " << int(loaded));
                 const bool refused = c.needsData && !loaded;
-                EXPECT_EQ(MessageTexts(), refused ? std::vector<std::string>{"Please load the object file first!"}
-                                                  : std::vector<std::string>{});
+                EXPECT_EQ(MessageTexts(), refused
+                                              ? std::vector<std::string>{"Please load the object file first!"}
+                                              : std::vector<std::string>{});
                 EXPECT_EQ(PendCmd[0], refused ? uint8_t{pcInit} : c.pend);
                 EXPECT_EQ(UnitBusy[0], refused ? 0 : 1);
             }

@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <asm/termbits.h>
+#include <dirent.h>
 #include <functional>
 #include <mutex>
 #include <string>
-#include <dirent.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
@@ -359,8 +359,12 @@ class SPCommCounters : public SPComm {
             c = counters;
             return true;
         });
-        comm.OnReceiveError = [this](TComm*, uint32_t mask) { events.push_back("error " + std::to_string(mask)); };
-        comm.OnModemStateChange = [this](TComm*, uint32_t bits) { events.push_back("modem " + std::to_string(bits)); };
+        comm.OnReceiveError = [this](TComm*, uint32_t mask) {
+            events.push_back("error " + std::to_string(mask));
+        };
+        comm.OnModemStateChange = [this](TComm*, uint32_t bits) {
+            events.push_back("modem " + std::to_string(bits));
+        };
     }
     void TearDown() override {
         SPComm::TearDown(); // the reader thread is gone before the source goes
