@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <asm/termbits.h>
+#include <atomic>
 #include <dirent.h>
 #include <functional>
 #include <mutex>
@@ -357,6 +358,7 @@ class SPCommCounters : public SPComm {
         platform::SetTtyCounterSource([this](int, platform::TTtyCounters& c) {
             std::lock_guard<std::mutex> lock(mu);
             c = counters;
+            ++reads;
             return true;
         });
         comm.OnReceiveError = [this](TComm*, uint32_t mask) {
@@ -377,6 +379,7 @@ class SPCommCounters : public SPComm {
 
     std::mutex mu;
     platform::TTtyCounters counters{};
+    std::atomic<int> reads{0};
     std::vector<std::string> events;
 };
 
@@ -402,6 +405,8 @@ TEST_F(SPCommCounters, LineErrorsAndModemChangesBecomeTheirEventsWithThePortsFla
     };
     Change([](C& c) { c = {7, 7, 7, 7, 7, 7, 7}; }); // counts from before the open raise nothing
     OpenAndSettle();
+    // The reader takes its first reading as the base, whenever its thread gets to run.
+    ASSERT_TRUE(PumpUntil(q, [&] { return reads > 0; }));
     for (const auto& c : cases) {
         events.clear();
         Change(c.change);
