@@ -300,7 +300,9 @@ void TComm::OpenComm() {
     if (session_) throw ECommsError("Serial port \"" + commName_ + "\" already opened");
     const int fd = platform::OpenComTty(commName_);
     if (fd < 0) return; // absent, held by another, no character device or no tty: stays closed
-    platform::PurgeTty(fd, platform::tpInput | platform::tpOutput);
+    // Input only: what an earlier session wrote may still wait for the far side to read it (on a
+    // pty, the reset sent just before the port was closed and opened again).
+    platform::PurgeTty(fd, platform::tpInput);
     auto s = std::make_shared<TCommSession>();
     s->fd = fd;
     s->id = ++anchor_->session;

@@ -18,6 +18,8 @@ namespace platform {
 
 namespace {
 
+std::function<bool(int, TTtyCounters&)> counterSource;
+
 // The device number of the character device that the COM name resolves to; none for anything
 // else, which is therefore never opened (an open can have effects of its own).
 std::optional<dev_t> ComDevice(const std::string& path) {
@@ -187,7 +189,12 @@ void PurgeTty(int fd, int which) {
         ::ioctl(fd, TCFLSH, TCOFLUSH);
 }
 
+void SetTtyCounterSource(std::function<bool(int fd, TTtyCounters& counters)> fn) {
+    counterSource = std::move(fn);
+}
+
 bool ReadTtyCounters(int fd, TTtyCounters& counters) {
+    if (counterSource) return counterSource(fd, counters);
     struct serial_icounter_struct ic {};
     if (::ioctl(fd, TIOCGICOUNT, &ic) != 0) return false;
     counters = {static_cast<uint32_t>(ic.frame),       static_cast<uint32_t>(ic.overrun),

@@ -9,6 +9,7 @@
 // name is opened only when it resolves to a character device. Every call on an fd reports failure
 // instead of raising.
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace platform {
@@ -45,6 +46,9 @@ struct TTtyCounters {
 };
 // False when the driver keeps no counters (ptys, many USB adapters).
 bool ReadTtyCounters(int fd, TTtyCounters& counters);
+// Test seam: the counters come from `fn` instead of the driver (an empty function restores the
+// driver). Set it only while no port is open: the components' reader threads call it.
+void SetTtyCounterSource(std::function<bool(int fd, TTtyCounters& counters)> fn);
 
 // Bytes written but not yet sent, or -1 when the driver cannot tell.
 int TtyOutputQueue(int fd);

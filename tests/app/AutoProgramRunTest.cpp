@@ -59,7 +59,7 @@ TEST_F(AutoProgramRun, TheButtonProgramsTheChipOfALinkedUnitAndReportsSuccess) {
     w.ChkBoxChip->SetChecked(true); // by file size: two 4 KiB blocks
     dialogs.Messages.clear();
 
-    w.AutoSpdBtn->click();
+    ClickWithMouse(w.AutoSpdBtn);
     ASSERT_TRUE(PumpUntil([] { return UnitBusy[0] == 0; }, 30000));
 
     const auto lines = LogLines();

@@ -94,34 +94,45 @@ TEST_F(Commands, WithoutAChipEveryCommandButTheAddressReadAsksForOne) {
     }
     w.Chinese1->Click();
     dialogs.Messages.clear();
-    w.SpdBtnErase->click();
+    ClickWithMouse(w.SpdBtnErase);
     EXPECT_EQ(MessageTexts(), std::vector<std::string>{"请先选择芯片型号！"});
 }
 
-TEST_F(Commands, OnlyTheCommandsThatSendTheImageAskForLoadedData) {
+TEST_F(Commands, OnlyTheCommandsThatSendTheImageAskForLoadedDataFromTheirButtonOrTheirMenuItem) {
     const struct {
+        TSpeedButton* TQuorinVyrPrg::*button;
         TMenuItem* TQuorinVyrPrg::*item;
         bool needsData;
         uint8_t pend;
     } cases[] = {
-        {&TQuorinVyrPrg::AutoProgram1, true, pcBlankChk}, {&TQuorinVyrPrg::Download1, true, pcDnldCfg},
-        {&TQuorinVyrPrg::Programming1, true, pcPrgCode},  {&TQuorinVyrPrg::VeriufyDownload1, true, pcVfyCode},
-        {&TQuorinVyrPrg::BlankCheck1, false, pcBlankChk}, {&TQuorinVyrPrg::EraseChip1, false, pcErase},
-        {&TQuorinVyrPrg::WriteNVMData1, false, pcWtOpb},
+        {&TQuorinVyrPrg::AutoSpdBtn, &TQuorinVyrPrg::AutoProgram1, true, pcBlankChk},
+        {&TQuorinVyrPrg::SpdBtnDownLoad, &TQuorinVyrPrg::Download1, true, pcDnldCfg},
+        {&TQuorinVyrPrg::SpdBtnProg, &TQuorinVyrPrg::Programming1, true, pcPrgCode},
+        {&TQuorinVyrPrg::SpdBtnVerify, &TQuorinVyrPrg::VeriufyDownload1, true, pcVfyCode},
+        {&TQuorinVyrPrg::SpdBtnBlankChk, &TQuorinVyrPrg::BlankCheck1, false, pcBlankChk},
+        {&TQuorinVyrPrg::SpdBtnErase, &TQuorinVyrPrg::EraseChip1, false, pcErase},
+        {&TQuorinVyrPrg::SpdBtnWrtOPB, &TQuorinVyrPrg::WriteNVMData1, false, pcWtOpb},
     };
     for (const auto& c : cases) {
-        for (const uint8_t loaded : {0, 1}) {
-            window.reset();
-            ResetSharedState();
-            TQuorinVyrPrg& w = StartWithChip();
-            DataLoaded = loaded;
-            (w.*c.item)->Click();
-            SCOPED_TRACE(testing::Message() << (w.*c.item)->Caption() << " loaded " << int(loaded));
-            const bool refused = c.needsData && !loaded;
-            EXPECT_EQ(MessageTexts(), refused ? std::vector<std::string>{"Please load the object file first!"}
+        for (const bool byButton : {false, true}) {
+            for (const uint8_t loaded : {0, 1}) {
+                window.reset();
+                ResetSharedState();
+                TQuorinVyrPrg& w = StartWithChip();
+                DataLoaded = loaded;
+                if (byButton)
+                    ClickWithMouse(w.*c.button);
+                else
+                    (w.*c.item)->Click();
+                SCOPED_TRACE(testing::Message() << (w.*c.item)->Caption() << (byButton ? " button" : " menu")
+                                                << " loaded " << int(loaded));
+                const bool refused = c.needsData && !loaded;
+                EXPECT_EQ(MessageTexts(), refused
+                                              ? std::vector<std::string>{"Please load the object file first!"}
                                               : std::vector<std::string>{});
-            EXPECT_EQ(PendCmd[0], refused ? uint8_t{pcInit} : c.pend);
-            EXPECT_EQ(UnitBusy[0], refused ? 0 : 1);
+                EXPECT_EQ(PendCmd[0], refused ? uint8_t{pcInit} : c.pend);
+                EXPECT_EQ(UnitBusy[0], refused ? 0 : 1);
+            }
         }
     }
 }
@@ -135,7 +146,7 @@ TEST_F(Commands, ASingleStepStartsOnTheLinkedIdleUnitsAndResetsOnlyThem) {
         AutoSeq[u] = 1;
         RxLen[u] = 7;
     }
-    w.SpdBtnBlankChk->click();
+    ClickWithMouse(w.SpdBtnBlankChk);
     EXPECT_EQ(PendCmd[0], pcBlankChk);
     EXPECT_EQ(PendCmd[1], pcPrgCode) << "busy";
     EXPECT_EQ(PendCmd[2], pcBlankChk);
@@ -157,12 +168,12 @@ TEST_F(Commands, TheAutomaticRunAndTheDownloadLeaveTheSequenceFlagOfBusyUnits) {
     DataLoaded = 1;
     UnitBusy[1] = 1;
     AutoSeq[1] = 1;
-    w.AutoSpdBtn->click();
+    ClickWithMouse(w.AutoSpdBtn);
     EXPECT_EQ(AutoSeq[0], 1) << "the automatic run starts its sequence";
     EXPECT_EQ(AutoSeq[1], 1);
     EXPECT_EQ(CountLines("Control Setting"), 1);
     UnitBusy[0] = 0;
-    w.SpdBtnDownLoad->click();
+    ClickWithMouse(w.SpdBtnDownLoad);
     EXPECT_EQ(PendCmd[0], pcDnldCfg);
     EXPECT_EQ(AutoSeq[1], 1);
     EXPECT_EQ(CountLines("Control Setting"), 2);
@@ -171,7 +182,7 @@ TEST_F(Commands, TheAutomaticRunAndTheDownloadLeaveTheSequenceFlagOfBusyUnits) {
 TEST_F(Commands, TheProgramCommandSendsTheLastCollectedSettings) {
     TQuorinVyrPrg& w = StartWithChip();
     DataLoaded = 1;
-    w.SpdBtnProg->click();
+    ClickWithMouse(w.SpdBtnProg);
     EXPECT_EQ(PendCmd[0], pcPrgCode);
     EXPECT_EQ(CountLines("Control Setting"), 0);
 }

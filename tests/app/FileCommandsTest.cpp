@@ -94,7 +94,7 @@ TEST_F(FileCommands, OpeningAnObjectFileClearsTheImageLoadsByItsExtensionAndLogs
     FlashBuf[0x400] = 0x12;
     const std::string path = Write("app.hex", HexRecord(0x100, Ramp(16, 1)) + ":00000001FF\r\n");
     Choose(path);
-    w.SpdBtnOpen->click();
+    ClickWithMouse(w.SpdBtnOpen);
     EXPECT_EQ(DataLoaded, 1);
     EXPECT_EQ(FlashBuf[0x100], 1);
     EXPECT_EQ(FlashBuf[0x10F], 16);
@@ -137,7 +137,7 @@ TEST_F(FileCommands, TheReaderFollowsTheExtensionWhateverItsCase) {
         SCOPED_TRACE(c.name);
         dialogs.Messages.clear();
         Choose(Write(c.name, c.content));
-        w.SpdBtnOpen->click();
+        ClickWithMouse(w.SpdBtnOpen);
         EXPECT_EQ(FlashBuf[0], c.loaded ? 0xA5 : 0xFF);
         EXPECT_EQ(DataLoaded, c.loaded ? 1 : 0);
         // A file no reader takes is refused in the readers' words.
@@ -149,7 +149,7 @@ TEST_F(FileCommands, TheReaderFollowsTheExtensionWhateverItsCase) {
 TEST_F(FileCommands, AFileThatFailsToLoadLeavesNoImageMarkedAsLoaded) {
     TQuorinVyrPrg& w = StartWithChip("FM33LC046N");
     Choose(Write("good.hex", HexRecord(0, {1, 2, 3})));
-    w.SpdBtnOpen->click();
+    ClickWithMouse(w.SpdBtnOpen);
     ASSERT_EQ(DataLoaded, 1);
     std::string badSum = HexRecord(0x10, {9, 9});
     badSum[badSum.size() - 3] ^= 1;
@@ -173,17 +173,17 @@ TEST_F(FileCommands, AFileThatFailsToLoadLeavesNoImageMarkedAsLoaded) {
         SCOPED_TRACE(c.name);
         dialogs.Messages.clear();
         Choose(Write(c.name, c.content));
-        w.SpdBtnLoadMore->click();
+        ClickWithMouse(w.SpdBtnLoadMore);
         EXPECT_EQ(DataLoaded, 0);
         EXPECT_EQ(Boxes(), c.boxes);
     }
     // A file that cannot be read reaches the default error report, and the image stays unmarked.
     Choose(Write("good2.hex", HexRecord(0, {1})));
-    w.SpdBtnLoadMore->click();
+    ClickWithMouse(w.SpdBtnLoadMore);
     ASSERT_EQ(DataLoaded, 1);
     dialogs.Messages.clear();
     Choose(folder + "/missing.hex");
-    w.SpdBtnLoadMore->click();
+    ClickWithMouse(w.SpdBtnLoadMore);
     EXPECT_EQ(DataLoaded, 0);
     ASSERT_EQ(dialogs.Messages.size(), 1u);
     EXPECT_EQ(dialogs.Messages[0].Type, mtError);
@@ -201,9 +201,9 @@ TEST_F(FileCommands, AFileWithSomeDataOutOfChipLoadsWhatTheChipHoldsAfterItsWarn
 TEST_F(FileCommands, LoadingMoreMergesOverTheImageAndKeepsTheFirstFilesBytes) {
     TQuorinVyrPrg& w = StartWithChip("FM33LC046N");
     Choose(Write("first.hex", HexRecord(0, {1, 2, 3, 4})));
-    w.SpdBtnOpen->click();
+    ClickWithMouse(w.SpdBtnOpen);
     Choose(Write("second.hex", HexRecord(2, {0x33})));
-    w.SpdBtnLoadMore->click();
+    ClickWithMouse(w.SpdBtnLoadMore);
     EXPECT_EQ(std::vector<uint8_t>(FlashBuf, FlashBuf + 4), (std::vector<uint8_t>{1, 2, 0x33, 4}));
     // The sum runs on over both files; the name and status bar stay the first file's.
     EXPECT_EQ(FileAcc32, 10u + 0x33);
@@ -223,13 +223,13 @@ TEST_F(FileCommands, CommandsWithoutAChipOrWithACancelledDialogChangeNothing) {
         EXPECT_EQ(dialogs.Messages[0].Text, "Please select chip type first!");
         EXPECT_EQ(dialogs.Messages[0].Type, mtInformation);
     }
-    w.SpdBtnLoadMore->click();
+    ClickWithMouse(w.SpdBtnLoadMore);
     EXPECT_EQ(FlashBuf[0], 0xFF);
 
     Choose("");
     ChipSelected = 1;
     const int lines = w.InfoMemo->LineCount();
-    w.SpdBtnOpen->click();
+    ClickWithMouse(w.SpdBtnOpen);
     EXPECT_EQ(w.InfoMemo->LineCount(), lines);
     EXPECT_EQ(DataLoaded, 0);
     // Without data the code-flash save does nothing, not even its dialog.
@@ -241,7 +241,7 @@ TEST_F(FileCommands, CommandsWithoutAChipOrWithACancelledDialogChangeNothing) {
 TEST_F(FileCommands, OpeningAFileForAChipWithDataFlashChecksItsErase) {
     TQuorinVyrPrg& w = StartWithChip("FM33FR0510");
     Choose(Write("a.hex", HexRecord(0, {1})));
-    w.SpdBtnOpen->click();
+    ClickWithMouse(w.SpdBtnOpen);
     EXPECT_TRUE(w.ChkBoxErsDF->Checked());
     EXPECT_TRUE(w.TabSheetEEP->TabVisible());
 }
@@ -250,7 +250,7 @@ TEST_F(FileCommands, OpeningAFileForAChipWithoutDataFlashHidesItsTab) {
     TQuorinVyrPrg& w = StartWithChip("FM33LC046N");
     w.TabSheetEEP->SetTabVisible(true);
     Choose(Write("b.hex", HexRecord(0, {1})));
-    w.SpdBtnOpen->click();
+    ClickWithMouse(w.SpdBtnOpen);
     EXPECT_FALSE(w.ChkBoxErsDF->Checked());
     EXPECT_FALSE(w.TabSheetEEP->TabVisible());
 }
@@ -260,7 +260,7 @@ TEST_F(FileCommands, ProgrammingByFileSizeTrimsTheRangeToTheLoadedData) {
     w.ChkBoxChip->SetChecked(true);
     std::string text = HexExtLinear(1) + HexRecord(0x0010, {7});
     Choose(Write("far.hex", text));
-    w.SpdBtnOpen->click();
+    ClickWithMouse(w.SpdBtnOpen);
     EXPECT_EQ(FlashEndAdr, 0x100FFu);
     EXPECT_EQ(FlashPageCnt, 0x101);
     EXPECT_EQ(FlashMaxAdr, 0x10010u);
@@ -271,7 +271,7 @@ TEST_F(FileCommands, ABinaryFileOfThreeMebibytesLoadsItsFirstMebibyteOnly) {
     TQuorinVyrPrg& w = StartWithChip("FM33LC046N");
     std::vector<uint8_t> big(3 * 1024 * 1024, 0x01);
     Choose(WriteBytes("big.bin", big));
-    w.SpdBtnOpen->click();
+    ClickWithMouse(w.SpdBtnOpen);
     EXPECT_EQ(FileStartAdr, 0u);
     EXPECT_EQ(FileEndAdr, 0xFFFFFu);
     EXPECT_EQ(FileAcc32, 0x100000u);
@@ -287,7 +287,7 @@ TEST_F(FileCommands, TheCodeFlashImageSavedInEachFormatLoadsBackTheSame) {
     for (uint16_t a = 0; a < 0x2000; a += 16)
         text += HexRecord(a, Ramp(16, static_cast<uint8_t>(a / 16)));
     Choose(Write("src.hex", text));
-    w.SpdBtnOpen->click();
+    ClickWithMouse(w.SpdBtnOpen);
     ASSERT_EQ(FlashEndAdr, 0x1FFFu);
     const std::vector<uint8_t> image(FlashBuf, FlashBuf + 0x2000);
     const struct {
@@ -357,7 +357,7 @@ TEST_F(FileCommands, AProjectSavedAndOpenedAgainRestoresChipImageAndOptionByteFl
     const std::string text = HexRecord(0, {0xDE, 0xAD}) + HexExtLinear(0x1FFF) +
                              HexRecord(0xFC00, {0xAA, 0x33, 0x55, 0xCC, 0xFF, 0xFF, 0x00, 0x00});
     Choose(Write("cfg.hex", text));
-    w.SpdBtnOpen->click();
+    ClickWithMouse(w.SpdBtnOpen);
     ASSERT_EQ(CfgLoaded, 1);
     const std::string project = folder + "/job.pzq";
     Choose(project);
@@ -410,10 +410,10 @@ TEST_F(FileCommands, AProjectIsSavedOnlyWithAChipAndData) {
 TEST_F(FileCommands, AProjectThatFailsToLoadLeavesNeitherChipNorData) {
     TQuorinVyrPrg& w = StartWithChip("FM33LC046N");
     Choose(Write("a.hex", HexRecord(0, {1})));
-    w.SpdBtnOpen->click();
+    ClickWithMouse(w.SpdBtnOpen);
     ASSERT_EQ(DataLoaded, 1);
     Choose(Write("bad.pzq", "not a project"));
-    w.SpdBtnLdPrj->click();
+    ClickWithMouse(w.SpdBtnLdPrj);
     EXPECT_EQ(DataLoaded, 0);
     EXPECT_EQ(ChipSelected, 0);
     EXPECT_EQ(Boxes(), std::vector<std::string>{"Not Valid Trelvo Project File!"});
@@ -479,7 +479,7 @@ TEST_F(BinaryOffset, ABinaryFileLoadsAtTheOffsetTypedIntoTheDialog) {
     TQuorinVyrPrg& w = StartWithChip("FM33LC046N");
     Choose(WriteBytes("img.bin", std::vector<uint8_t>(4096, 0x42)));
     TypeOffsetOnShow("0x8000");
-    w.SpdBtnOpen->click();
+    ClickWithMouse(w.SpdBtnOpen);
     EXPECT_EQ(BinLoadOfs, 0x8000u);
     EXPECT_EQ(FileStartAdr, 0x8000u);
     EXPECT_EQ(FileEndAdr, 0x8FFFu);

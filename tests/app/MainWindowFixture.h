@@ -1,7 +1,9 @@
 #pragma once
-// Runs the main window in-process with its program file in a temp folder, a fixed clock, a fixed
-// system language, answered dialogs and stand-in serial ports.
+// Runs the main window in-process with its program file in a temp folder, a fixed clock, held
+// timers, a fixed system language, answered dialogs and stand-in serial ports.
 #include <gtest/gtest.h>
+
+#include <QTest>
 
 #include <filesystem>
 #include <fstream>
@@ -14,6 +16,7 @@
 #include "KQ2xVyrMain.h"
 #include "ProgramPath.h"
 #include "SysLang.h"
+#include "Timer.h"
 #include "UiTestSupport.h"
 
 // A port that opens on request and reports its closes to a shared journal.
@@ -49,10 +52,12 @@ class MainWindow : public ::testing::Test {
         folder = pattern;
         platform::SetProgramFilePathOverride(folder + "/ZQ100VYR");
         platform::SetClock(&clock);
+        TTimer::HoldTime(true); // the tests call the tick handlers
     }
 
     void TearDown() override {
         window.reset();
+        TTimer::HoldTime(false);
         platform::SetClock(nullptr);
         platform::SetSystemLangIdOverride({});
         platform::SetProgramFilePathOverride({});
@@ -77,6 +82,9 @@ class MainWindow : public ::testing::Test {
         window->show();
         return *window;
     }
+
+    // As the operator does: the left mouse button pressed and released over the control.
+    static void ClickWithMouse(QWidget* control) { QTest::mouseClick(control, Qt::LeftButton); }
 
     std::vector<std::string> LogLines() const {
         std::vector<std::string> lines;

@@ -276,7 +276,7 @@ TEST_F(Settings, ACommandWithABadNumberEndsInTheErrorReportAndSendsNothing) {
     DataLoaded = 1;
     DevLinked[0] = 1;
     w.AddrEdit->SetText("12a");
-    w.AutoSpdBtn->click();
+    ClickWithMouse(w.AutoSpdBtn);
     ASSERT_EQ(dialogs.Messages.size(), 1u);
     EXPECT_EQ(dialogs.Messages[0].Text, "'12a' is not a valid integer value");
     EXPECT_EQ(dialogs.Messages[0].Type, mtError);

@@ -1,11 +1,12 @@
 // The main window while it runs: language switch, log lines, gauge layout, chip-name change,
 // the log's pop-up menu, the about box and the shutdown.
+#include <QTimer>
+
 #include "About.h"
 #include "Clipboard.h"
 #include "DefFlags.h"
 #include "LanguagSX.h"
 #include "MainWindowFixture.h"
-#include "Timer.h"
 
 namespace {
 
@@ -187,7 +188,7 @@ TEST_F(MainWindow, ExitClosesEveryOpenPortBeforeTheWindowCloses) {
     TQuorinVyrPrg& w = Start();
     ports[0]->OpenComm();
     ports[3]->OpenComm();
-    w.SpdBtnExit->click();
+    ClickWithMouse(w.SpdBtnExit);
     EXPECT_EQ(journal, (std::vector<std::string>{"close 0 while shown", "close 3 while shown"}));
     EXPECT_FALSE(w.isVisible());
     EXPECT_FALSE(w.Timer1->Enabled());
@@ -228,14 +229,11 @@ TEST_F(MainWindow, AboutBoxShowsTheTitleAndVersionModally) {
     TAboutForm about(&w);
     AboutForm = &about;
     about.Label1->SetCaption("ZQ00VYR Flash MCU Programmer");
-    TTimer closer(nullptr, 1, true);
     bool seen = false;
-    closer.OnTimer = [&] {
-        if (about.isVisible()) {
-            seen = true;
-            about.BitBtn1->click();
-        }
-    };
+    QTimer::singleShot(0, &about, [&] { // runs inside the box's modal loop
+        seen = about.isVisible();
+        about.BitBtn1->click();
+    });
     w.About1->Click();
     AboutForm = nullptr;
     EXPECT_TRUE(seen);

@@ -1,8 +1,8 @@
 #pragma once
 // The main window in-process with its program file in a temp folder and its ten real serial-port
 // components, facing simulated programmer units on ptys behind <root>/dev/COMn. Time is virtual:
-// the fixed clock makes the window's sleeps instant and the tests call the timer handlers; only
-// the port events are real, pumped from the hand-over until a condition holds.
+// the fixed clock makes the window's sleeps instant, its timers are held and the tests call the
+// timer handlers; only the port events are real, pumped from the hand-over until a condition holds.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -24,6 +24,7 @@
 #include "SimFwrFile.h"
 #include "SimGang.h"
 #include "SysLang.h"
+#include "Timer.h"
 #include "UiTestSupport.h"
 
 class GangWindow : public ::testing::Test {
@@ -40,10 +41,12 @@ class GangWindow : public ::testing::Test {
         platform::SetClock(&clock);
         platform::SetHandOverSink(&handOver);
         platform::SetSystemLangIdOverride([] { return platform::LANGID_EN_US; });
+        TTimer::HoldTime(true); // the tests call the tick handlers
     }
 
     void TearDown() override {
         window.reset();
+        TTimer::HoldTime(false);
         handOver.Pump();
         gang.reset();
         platform::SetHandOverSink(nullptr);

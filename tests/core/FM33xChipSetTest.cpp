@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <string>
 #include <vector>
 
 #include "Clock.h"
@@ -8,11 +9,10 @@
 #include "DefGlobals.h"
 #include "FM33xChipSet.h"
 #include "LanguagSX.h"
-#include "StubMainWindow.h"
 #include "RecMemo.h"
+#include "StubMainWindow.h"
 
 namespace {
-
 
 struct TVoltRecorder : TStubMainWindow {
     int voltResets = 0;
@@ -53,22 +53,77 @@ std::string OptionBytes() {
     return buf;
 }
 
+// The catalogue as the programmer units know it, row by row: the series name, its code (byte 4 of
+// every request) and its parts, each at its position (byte 5), position 0 first.
+struct TWireSeries {
+    const char* name;
+    int code;
+    std::vector<std::string> parts;
+};
+const TWireSeries WireCatalogue[] = {
+    {"FM33A0XX", 0x00, {"FM33A045", "FM33A048", "FM33A048B", "FM33A068", "FM33A0410", "FM33A0610"}},
+    {"FM33G0xx",
+     0x02,
+     {"FM33G022", "FM33G023", "FM33G025", "FM33G026", "FM33G028", "FM33G048", "FM33G046", "FM33G045",
+      "FM33G043", "FM33G042"}},
+    {"FM33M0xx", 0x04, {"FM33M026", "FM33M046", "FM33M028", "FM33M048", "FM33M0410"}},
+    {"FM33L0xx",
+     0x08,
+     {"FM33L022", "FM33L023", "FM33L025", "FM33L026", "FM33L012", "FM33L013", "FM33L015", "FM33L016",
+      "FM33L048D", "FM33L046D", "FM33L045D", "FM33L043D"}},
+    {"FM33LC0xx", 0x10, {"FM33LC022N", "FM33LC016N",  "FM33LC015N", "FM33LC013N", "FM33LC012N", "FM33LC026U",
+                         "FM33LC025U", "FM33LC023U",  "FM33LC022U", "FM33LC042N", "FM33LC026N", "FM33LC025N",
+                         "FM33LC023N", "FM33LC046U",  "FM33LC045U", "FM33LC043U", "FM33LC042U", "FM33LC046N",
+                         "FM33LC045N", "FM33LC044NR", "FM33LC043N"}},
+    {"FM33LG0xx",
+     0x12,
+     {"FM33LG048", "FM33LG046", "FM33LG045", "FM33LG043", "FM33LG042", "FM33LG028", "FM33LG026", "FM33LG025",
+      "FM33LG023", "FM33LG022"}},
+    {"FM33A0xxE",
+     0x20,
+     {"FM33A0410EV", "FM33A048EV", "FM33A046EV", "FM33A045EV", "FM33A0610EV", "FM33A068EV", "FM33A066EV",
+      "FM33A065EV"}},
+    {"FM33LE0xxx",
+     0x22,
+     {"FM33LE026", "FM33LE025", "FM33LE024F", "FM33LE023C", "FM33LE023", "FM33LE022", "FM33LE016",
+      "FM33LE015", "FM33LE014F", "FM33LE013C", "FM33LE013", "FM33LE012"}},
+    {"FM33FT0xxx", 0x40, {"FM33FT0510A", "FM33FT056A", "FM33FT026A", "FM33FT023A"}},
+    {"FM33LF0xx", 0x14, {"FM33LF016", "FM33LF015", "FM33LF013"}},
+    {"FM33FR0xx",
+     0x18,
+     {"FM33FR0510", "FM33FR0410", "FM33FR058", "FM33FR048", "FM33FR028", "FM33FR056", "FM33FR046",
+      "FM33FR026", "FM33FR054", "FM33FR044", "FM33FR024", "FM33FR014", "FM33FR053", "FM33FR043", "FM33FR023",
+      "FM33FR013", "FM33FR053-KELMA"}},
+    {"FM33FH0xx",
+     0x49,
+     {"FM33FH0510", "FM33FH0410", "FM33FH056", "FM33FH046", "FM33FH026", "FM33FH055", "FM33FH045",
+      "FM33FH025", "FM33FH045-KELMA"}},
+    {"FM33FK5xx",
+     0x48,
+     {"FM33FK5410", "FM33FK546", "FM33FK526", "FM33FK545", "FM33FK525", "FM33FK543", "FM33FK523"}},
+    {"FM33FG0Axx",
+     0x80,
+     {"FM33FG0614A", "FM33FG0610A", "FM33FG066A", "FM33FG065A", "FM33FG0414A", "FM33FG0410A", "FM33FG046A",
+      "FM33FG045A"}},
+    {"FM33LR0xx",
+     0x24,
+     {"FM33LR025", "FM33LR024", "FM33LR023", "FM33LR023B", "FM33LR023N", "FM33LR022N", "FM33LR015",
+      "FM33LR014", "FM33LR013", "FM33LR013N", "FM33LR012", "FM33LR023B-KELMA"}},
+    {"FM33LD5xx", 0x1A, {"FM33LD5410", "FM33LD5210", "FM33LD546", "FM33LD526"}},
+    {"FM33LH0xx", 0x28, {"FM33LH026", "FM33LH025", "FM33LH023"}},
+};
+
 } // namespace
 
-TEST(ChipCatalogue, HoldsSeventeenSeriesWithTheirCodesAndLastIndexes) {
-    const std::vector<std::pair<std::string, int>> expected = {
-        {"FM33A0XX", 0x00},   {"FM33G0xx", 0x02},   {"FM33M0xx", 0x04},  {"FM33L0xx", 0x08},
-        {"FM33LC0xx", 0x10},  {"FM33LG0xx", 0x12},  {"FM33A0xxE", 0x20}, {"FM33LE0xxx", 0x22},
-        {"FM33FT0xxx", 0x40}, {"FM33LF0xx", 0x14},  {"FM33FR0xx", 0x18}, {"FM33FH0xx", 0x49},
-        {"FM33FK5xx", 0x48},  {"FM33FG0Axx", 0x80}, {"FM33LR0xx", 0x24}, {"FM33LD5xx", 0x1A},
-        {"FM33LH0xx", 0x28},
-    };
-    const int lastIdx[ChipSeriesCount] = {5, 9, 4, 11, 20, 9, 7, 11, 3, 2, 16, 8, 6, 7, 11, 3, 2};
-    ASSERT_EQ(std::size(expected), size_t{ChipSeriesCount});
+TEST(ChipCatalogue, HoldsEverySeriesAndPartInItsWireOrder) {
+    ASSERT_EQ(std::size(WireCatalogue), size_t{ChipSeriesCount});
     for (int row = 0; row < ChipSeriesCount; ++row) {
-        EXPECT_EQ(ChipSeriesNames[row], expected[row].first) << row;
-        EXPECT_EQ(ChipSeriesCodes[row], expected[row].second) << row;
-        EXPECT_EQ(ChipSeriesLastIdx[row], lastIdx[row]) << row;
+        const TWireSeries& series = WireCatalogue[row];
+        EXPECT_EQ(ChipSeriesNames[row], std::string(series.name)) << row;
+        EXPECT_EQ(ChipSeriesCodes[row], series.code) << series.name;
+        ASSERT_EQ(ChipSeriesLastIdx[row] + 1, static_cast<int>(series.parts.size())) << series.name;
+        for (size_t idx = 0; idx < series.parts.size(); ++idx)
+            EXPECT_EQ(ChipPartNames[row][idx], series.parts[idx]) << series.name << " position " << idx;
     }
 }
 
@@ -91,24 +146,14 @@ TEST(ChipCatalogue, Holds151UniqueNamesOfAtMost16CharactersEachListFullUpToItsLa
     EXPECT_EQ(names.size(), size_t{ChipPartCount});
 }
 
-TEST(ChipCatalogue, KeepsThePartsAtTheirWirePositions) {
-    EXPECT_STREQ(ChipPartNames[0][0], "FM33A045");
-    EXPECT_STREQ(ChipPartNames[4][20], "FM33LC043N");
-    EXPECT_STREQ(ChipPartNames[4][19], "FM33LC044NR");
-    EXPECT_STREQ(ChipPartNames[10][16], "FM33FR053-KELMA");
-    EXPECT_STREQ(ChipPartNames[11][8], "FM33FH045-KELMA");
-    EXPECT_STREQ(ChipPartNames[14][11], "FM33LR023B-KELMA");
-    EXPECT_STREQ(ChipPartNames[16][2], "FM33LH023");
-}
-
 TEST_F(ChipSet, ANameFromTheCatalogueTakesItsOwnSeriesAndPartIndex) {
-    for (int row = 0; row < ChipSeriesCount; ++row)
-        for (int idx = 0; idx <= ChipSeriesLastIdx[row]; ++idx) {
+    for (const TWireSeries& series : WireCatalogue)
+        for (size_t idx = 0; idx < series.parts.size(); ++idx) {
             ChipSeriesCode = 0xEE;
             ChipPartIdx = 0xEE;
-            SetChipSeries(ChipPartNames[row][idx]);
-            EXPECT_EQ(ChipSeriesCode, ChipSeriesCodes[row]) << ChipPartNames[row][idx];
-            EXPECT_EQ(ChipPartIdx, idx) << ChipPartNames[row][idx];
+            SetChipSeries(series.parts[idx]);
+            EXPECT_EQ(ChipSeriesCode, series.code) << series.parts[idx];
+            EXPECT_EQ(ChipPartIdx, idx) << series.parts[idx];
         }
 }
 

@@ -15,6 +15,7 @@
 #include "DefGlobals.h"
 #include "FrameCodec.h"
 #include "LanguagSX.h"
+#include "RecGauge.h"
 #include "RecMemo.h"
 #include "StubMainWindow.h"
 
@@ -31,21 +32,6 @@ struct TRecPort : ICommPort {
         sent.emplace_back(b, b + n);
         return true;
     }
-};
-
-struct TRecGauge : IGauge {
-    int32_t max = 100, pos = 0;
-    TGaugeColor color = TGaugeColor::gcBlue;
-    // As every gauge: the position never exceeds the maximum.
-    void SetMaxValue(int32_t m) override {
-        max = std::max(m, 0);
-        pos = std::min(pos, max);
-    }
-    int32_t MaxValue() const override { return max; }
-    void SetProgress(int32_t p) override { pos = std::clamp(p, 0, max); }
-    int32_t Progress() const override { return pos; }
-    void SetForeColor(TGaugeColor c) override { color = c; }
-    TGaugeColor ForeColor() const override { return color; }
 };
 
 struct TRecWindow : TStubMainWindow {

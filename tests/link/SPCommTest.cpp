@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <asm/termbits.h>
+#include <atomic>
 #include <dirent.h>
+#include <functional>
+#include <mutex>
+#include <string>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
@@ -348,4 +352,91 @@ TEST_F(SPComm, ClosingLetsTheWriterFinishTheBlocksQueuedBeforeIt) {
     far.join();
     EXPECT_EQ(got.size(), expected.size());
     EXPECT_EQ(got, expected);
+}
+
+TEST_F(SPComm, BytesTheFarSideHasNotReadYetSurviveACloseAndAReopen) {
+    OpenAndSettle();
+    // More than the far side's 4 KiB line buffer takes, less than the pty holds in all: the rest
+    // waits in the pty's own buffer until the far side reads.
+    const auto sent = Pattern(6000, 5);
+    ASSERT_TRUE(comm.SendCommData(sent.data(), static_cast<uint16_t>(sent.size())));
+    comm.CloseComm();
+    OpenAndSettle();
+    const uint8_t reset[] = {0xC0, 0x01, 0x02, 0xC0}; // the first request of the new session
+    ASSERT_TRUE(comm.SendCommData(reset, sizeof reset));
+    auto expected = sent;
+    expected.insert(expected.end(), reset, reset + sizeof reset);
+    EXPECT_EQ(pty.Read(expected.size()), expected);
+}
+
+namespace {
+
+// The driver's error and modem counters, moved by the test.
+class SPCommCounters : public SPComm {
+  protected:
+    void SetUp() override {
+        SPComm::SetUp();
+        platform::SetTtyCounterSource([this](int, platform::TTtyCounters& c) {
+            std::lock_guard<std::mutex> lock(mu);
+            c = counters;
+            ++reads;
+            return true;
+        });
+        comm.OnReceiveError = [this](TComm*, uint32_t mask) {
+            events.push_back("error " + std::to_string(mask));
+        };
+        comm.OnModemStateChange = [this](TComm*, uint32_t bits) {
+            events.push_back("modem " + std::to_string(bits));
+        };
+    }
+    void TearDown() override {
+        SPComm::TearDown(); // the reader thread is gone before the source goes
+        platform::SetTtyCounterSource({});
+    }
+    void Change(const std::function<void(platform::TTtyCounters&)>& change) {
+        std::lock_guard<std::mutex> lock(mu);
+        change(counters);
+    }
+
+    std::mutex mu;
+    platform::TTtyCounters counters{};
+    std::atomic<int> reads{0};
+    std::vector<std::string> events;
+};
+
+} // namespace
+
+TEST_F(SPCommCounters, LineErrorsAndModemChangesBecomeTheirEventsWithThePortsFlags) {
+    using C = platform::TTtyCounters;
+    const struct {
+        const char* what;
+        std::function<void(C&)> change;
+        std::vector<std::string> events;
+    } cases[] = {
+        {"input buffer overflow", [](C& c) { ++c.BufOverrun; }, {"error 1"}},
+        {"overrun", [](C& c) { ++c.Overrun; }, {"error 2"}},
+        {"parity error", [](C& c) { c.Parity += 3; }, {"error 4"}},
+        {"framing error", [](C& c) { ++c.Frame; }, {"error 8"}},
+        {"break", [](C& c) { ++c.Break; }, {"error 16"}},
+        {"framing and parity error together", [](C& c) { ++c.Frame, ++c.Parity; }, {"error 12"}},
+        {"ring", [](C& c) { ++c.Ring; }, {"modem 4"}},
+        {"carrier detect", [](C& c) { ++c.Dcd; }, {"modem 8"}},
+        {"carrier and ring together", [](C& c) { ++c.Dcd, ++c.Ring; }, {"modem 12"}},
+        {"a break and a carrier change together", [](C& c) { ++c.Break, ++c.Dcd; }, {"error 16", "modem 8"}},
+    };
+    Change([](C& c) { c = {7, 7, 7, 7, 7, 7, 7}; }); // counts from before the open raise nothing
+    OpenAndSettle();
+    // The reader takes its first reading as the base, whenever its thread gets to run.
+    ASSERT_TRUE(PumpUntil(q, [&] { return reads > 0; }));
+    for (const auto& c : cases) {
+        events.clear();
+        Change(c.change);
+        EXPECT_TRUE(PumpUntil(q, [&] { return events.size() >= c.events.size(); })) << c.what;
+        EXPECT_EQ(events, c.events) << c.what;
+    }
+    const uint8_t byte = 0x5A;
+    pty.Write({byte});
+    ASSERT_TRUE(PumpUntil(q, [&] { return !received.empty(); }));
+    EXPECT_EQ(received, std::vector<uint8_t>{byte}) << "reading goes on after line errors";
+    EXPECT_EQ(hangups, 0);
 }

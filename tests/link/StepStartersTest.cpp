@@ -1,5 +1,9 @@
 #include "StepStarters.h"
+
+#include <set>
+
 #include "EngineTestKit.h"
+#include "PseudoRandom.h"
 #include "UnitTimer.h"
 
 namespace {
@@ -151,6 +155,33 @@ TEST_F(StepStartersTest, TheDownloadEndsWithTheCountTheTextAndTheResetRequest) {
     EXPECT_EQ(LastLog(), "C2 : Data Donwload Success!");
     EXPECT_EQ(win.ports[1].sent.back(), (TBytes{0xC0, 0x8A, 0x52, 0x45, 0x53, 0x54, 0xA8, 0x02, 0x00, 0x00,
                                                 0x00, 0xCD, 0x02, 0xC0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}));
+}
+
+// The key travels in clear in the download start's header.
+uint16_t DownloadKey(const TBytes& frame) {
+    return static_cast<uint16_t>(frame.at(1) | frame.at(2) << 8);
+}
+
+TEST_F(StepStartersTest, EveryDownloadDrawsAFreshKeyWithinZeroTo65524) {
+    SetRandSeed(1);
+    std::set<uint16_t> keys;
+    uint16_t last = 0;
+    for (int i = 0; i < 50; ++i) {
+        CmdStartDnld(2);
+        const uint16_t key = DownloadKey(LastSentFrame(2));
+        if (i > 0) EXPECT_NE(key, last) << "download " << i;
+        keys.insert(last = key);
+    }
+    EXPECT_EQ(keys.size(), 50u);
+    // A state of the generator whose next 16-bit draw lies above 65524: the key still may not.
+    uint32_t seed = 0;
+    for (;; ++seed) {
+        SetRandSeed(seed);
+        if (RandomBelow(65536) > 65524) break;
+    }
+    SetRandSeed(seed);
+    CmdStartDnld(2);
+    EXPECT_LE(DownloadKey(LastSentFrame(2)), 65524);
 }
 
 } // namespace

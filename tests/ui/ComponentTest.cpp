@@ -12,6 +12,7 @@
 #include "Form.h"
 #include "Gauge.h"
 #include "Menus.h"
+#include "RecGauge.h"
 #include "TextControls.h"
 #include "UiTestSupport.h"
 
@@ -135,23 +136,27 @@ TEST_F(Components, ListBoxCodeIsSilentAndTheOperatorCannotEmptyIt) {
     EXPECT_EQ(list.ItemIndex(), -1);
 }
 
-TEST_F(Components, GaugeNeverShowsMoreThanItsMaximum) {
+TEST_F(Components, GaugeNeverShowsMoreThanItsMaximumAndTheRecorderOfTheEngineTestsAgrees) {
     TGauge gauge(client);
+    TRecGauge recorder;
     const struct {
         int max, pos, shown;
-    } cases[] = {{100, 50, 50}, {100, 150, 100}, {500, -3, 0}, {0, 10, 0}, {16, 16, 16}};
-    for (const auto& c : cases) {
-        gauge.SetMaxValue(c.max);
-        gauge.SetProgress(c.pos);
-        EXPECT_EQ(gauge.Progress(), c.shown) << c.max << "/" << c.pos;
-        EXPECT_LE(gauge.value(), gauge.maximum());
+    } cases[] = {{100, 50, 50}, {100, 150, 100}, {500, -3, 0}, {0, 10, 0}, {16, 16, 16}, {-5, 3, 0}};
+    for (IGauge* g : std::initializer_list<IGauge*>{&gauge, &recorder}) {
+        const char* which = g == &gauge ? "gauge" : "recorder";
+        for (const auto& c : cases) {
+            g->SetMaxValue(c.max);
+            g->SetProgress(c.pos);
+            EXPECT_EQ(g->Progress(), c.shown) << which << " " << c.max << "/" << c.pos;
+            EXPECT_LE(gauge.value(), gauge.maximum());
+        }
+        g->SetMaxValue(100);
+        g->SetProgress(80);
+        g->SetMaxValue(40);
+        EXPECT_EQ(g->Progress(), 40) << which << ": a lower maximum pulls the position down";
+        g->SetForeColor(TGaugeColor::gcRed);
+        EXPECT_EQ(g->ForeColor(), TGaugeColor::gcRed) << which;
     }
-    gauge.SetMaxValue(100);
-    gauge.SetProgress(80);
-    gauge.SetMaxValue(40);
-    EXPECT_EQ(gauge.Progress(), 40);
-    gauge.SetForeColor(TGaugeColor::gcRed);
-    EXPECT_EQ(gauge.ForeColor(), TGaugeColor::gcRed);
 }
 
 // Counts the paint events a widget gets.

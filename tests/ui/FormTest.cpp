@@ -57,6 +57,28 @@ TEST_F(ModalForm, TimersTickWhileItIsOpenAndTheOkButtonClosesItWithOk) {
     EXPECT_EQ(okClicks, 1);
 }
 
+TEST_F(ModalForm, WhileTimeIsHeldNoTimerTicksInItsLoopAndEnabledKeepsItsMeaning) {
+    TTimer running(nullptr, 1, true); // started before the hold
+    TTimer::HoldTime(true);
+    TTimer held(nullptr, 1, true);
+    int heldTicks = 0;
+    running.OnTimer = held.OnTimer = [&] { ++heldTicks; };
+    QTimer passing; // a plain Qt timer: time goes on in the loop
+    int ticks = 0;
+    QObject::connect(&passing, &QTimer::timeout, [&] {
+        if (++ticks == 20) ok.click();
+    });
+    passing.start(1);
+    const TModalResult result = form.ShowModal();
+    TTimer::HoldTime(false);
+    EXPECT_EQ(result, mrOk);
+    EXPECT_EQ(heldTicks, 0);
+    EXPECT_TRUE(held.Enabled());
+    EXPECT_TRUE(running.Enabled());
+    held.SetEnabled(false);
+    EXPECT_FALSE(held.Enabled());
+}
+
 TEST_F(ModalForm, ResultsOfTheWaysToCloseIt) {
     const struct {
         const char* way;
