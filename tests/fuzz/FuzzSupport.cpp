@@ -14,9 +14,40 @@ namespace fuzz {
 
 namespace {
 
+// The bulk copies and compares of the state run unchecked: the sanitizers' own versions of them
+// would cost more than the reader under test (the record is some 3 MB).
+#define ZQ_UNCHECKED __attribute__((no_sanitize("address", "undefined")))
+
+ZQ_UNCHECKED void CopyBytes(uint8_t* to, const uint8_t* from, size_t n) {
+    std::memcpy(to, from, n);
+}
+
+ZQ_UNCHECKED bool SameBytes(const uint8_t* a, const uint8_t* b, size_t n) {
+    return std::memcmp(a, b, n) == 0;
+}
+
+ZQ_UNCHECKED void FillBytes(void* at, uint8_t value, size_t n) {
+    std::memset(at, value, n);
+}
+
+// Copies of the record are reused: a fresh 3 MB block for every input would be paged in anew.
+std::vector<std::vector<uint8_t>>& SpareCopies() {
+    static std::vector<std::vector<uint8_t>> spare;
+    return spare;
+}
+
 template <typename T> std::vector<uint8_t> BytesOf(const T& record) {
-    const auto* p = reinterpret_cast<const uint8_t*>(&record);
-    return std::vector<uint8_t>(p, p + sizeof record);
+    std::vector<uint8_t> bytes;
+    auto& spare = SpareCopies();
+    for (auto it = spare.begin(); it != spare.end(); ++it)
+        if (it->size() == sizeof record) {
+            bytes = std::move(*it);
+            spare.erase(it);
+            break;
+        }
+    if (bytes.empty()) bytes.resize(sizeof record);
+    CopyBytes(bytes.data(), reinterpret_cast<const uint8_t*>(&record), sizeof record);
+    return bytes;
 }
 
 // Whether every byte of record outside the allowed ranges is as in was.
@@ -30,11 +61,10 @@ bool SameOutside(const T& record, const std::vector<uint8_t>& was,
     std::sort(skips.begin(), skips.end());
     size_t from = 0;
     for (const auto& [skipFrom, skipTo] : skips) {
-        if (skipFrom > from && std::memcmp(base + from, was.data() + from, skipFrom - from) != 0)
-            return false;
+        if (skipFrom > from && !SameBytes(base + from, was.data() + from, skipFrom - from)) return false;
         from = std::max(from, skipTo);
     }
-    return from >= sizeof record || std::memcmp(base + from, was.data() + from, sizeof record - from) == 0;
+    return from >= sizeof record || SameBytes(base + from, was.data() + from, sizeof record - from);
 }
 
 std::filesystem::path ScratchFolder() {
@@ -57,6 +87,11 @@ std::filesystem::path ScratchFolder() {
 
 TStateSnapshot::TStateSnapshot() : globals_(BytesOf(DefGlobalsData)), flags_(BytesOf(DefFlagsData)) {}
 
+TStateSnapshot::~TStateSnapshot() {
+    for (std::vector<uint8_t>* copy : {&globals_, &flags_})
+        if (!copy->empty()) SpareCopies().push_back(std::move(*copy));
+}
+
 TStateSnapshot& TStateSnapshot::AllowBytes(const void* at, size_t size) {
     allowed_.emplace_back(static_cast<const uint8_t*>(at), size);
     return *this;
@@ -67,15 +102,15 @@ bool TStateSnapshot::Unchanged() const {
 }
 
 void ScribbleBuffers() {
-    std::memset(FlashBuf, 0x5A, sizeof FlashBuf);
-    std::memset(EepBuf, 0x5B, sizeof EepBuf);
-    std::memset(CfgBuf, 0x5C, sizeof CfgBuf);
-    std::memset(CmdBuf, 0x5D, sizeof CmdBuf);
-    std::memset(TxBuf, 0x5E, sizeof TxBuf);
-    std::memset(RxFrameBuf, 0x5F, sizeof RxFrameBuf);
-    std::memset(RxBuf, 0x60, sizeof RxBuf);
-    std::memset(FmWrBuf, 0x61, sizeof FmWrBuf);
-    std::memset(PrjCfgBuf, 0x62, sizeof PrjCfgBuf);
+    FillBytes(FlashBuf, 0x5A, sizeof FlashBuf);
+    FillBytes(EepBuf, 0x5B, sizeof EepBuf);
+    FillBytes(CfgBuf, 0x5C, sizeof CfgBuf);
+    FillBytes(CmdBuf, 0x5D, sizeof CmdBuf);
+    FillBytes(TxBuf, 0x5E, sizeof TxBuf);
+    FillBytes(RxFrameBuf, 0x5F, sizeof RxFrameBuf);
+    FillBytes(RxBuf, 0x60, sizeof RxBuf);
+    FillBytes(FmWrBuf, 0x61, sizeof FmWrBuf);
+    FillBytes(PrjCfgBuf, 0x62, sizeof PrjCfgBuf);
 }
 
 TScratchFile::TScratchFile(const std::string& name) : path_((ScratchFolder() / name).string()) {}

@@ -34,6 +34,9 @@ class TCountMemo : public ILogMemo {
 class TStateSnapshot {
   public:
     TStateSnapshot();
+    ~TStateSnapshot();
+    TStateSnapshot(TStateSnapshot&&) = default;
+    TStateSnapshot& operator=(TStateSnapshot&&) = default;
     template <typename T> TStateSnapshot& Allow(const T& field) { return AllowBytes(&field, sizeof field); }
     bool Unchanged() const;
 
