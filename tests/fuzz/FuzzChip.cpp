@@ -40,7 +40,7 @@ TFuzzChip::TFuzzChip(const uint8_t* data, size_t size) {
     CfgEndAdr = chosen.CfgEndAdr;
     CfgSize = 512;
     LogMemo = &Memo;
-    Snapshot = fuzz::TStateSnapshot();
+    Snapshot.Take();
 }
 
 TFuzzChip::~TFuzzChip() {

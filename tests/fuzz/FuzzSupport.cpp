@@ -36,18 +36,19 @@ std::vector<std::vector<uint8_t>>& SpareCopies() {
     return spare;
 }
 
-template <typename T> std::vector<uint8_t> BytesOf(const T& record) {
-    std::vector<uint8_t> bytes;
-    auto& spare = SpareCopies();
-    for (auto it = spare.begin(); it != spare.end(); ++it)
-        if (it->size() == sizeof record) {
+template <typename T> void CopyOf(const T& record, std::vector<uint8_t>& bytes) {
+    if (bytes.size() != sizeof record) {
+        auto& spare = SpareCopies();
+        const auto it =
+            std::find_if(spare.begin(), spare.end(), [](auto& c) { return c.size() == sizeof record; });
+        if (it != spare.end()) {
             bytes = std::move(*it);
             spare.erase(it);
-            break;
+        } else {
+            bytes.resize(sizeof record);
         }
-    if (bytes.empty()) bytes.resize(sizeof record);
+    }
     CopyBytes(bytes.data(), reinterpret_cast<const uint8_t*>(&record), sizeof record);
-    return bytes;
 }
 
 // Whether every byte of record outside the allowed ranges is as in was.
@@ -85,7 +86,11 @@ std::filesystem::path ScratchFolder() {
 
 } // namespace
 
-TStateSnapshot::TStateSnapshot() : globals_(BytesOf(DefGlobalsData)), flags_(BytesOf(DefFlagsData)) {}
+void TStateSnapshot::Take() {
+    CopyOf(DefGlobalsData, globals_);
+    CopyOf(DefFlagsData, flags_);
+    allowed_.clear();
+}
 
 TStateSnapshot::~TStateSnapshot() {
     for (std::vector<uint8_t>* copy : {&globals_, &flags_})

@@ -33,10 +33,12 @@ class TCountMemo : public ILogMemo {
 // sanitizer sees it; Unchanged() compares every byte outside the fields that may change.
 class TStateSnapshot {
   public:
-    TStateSnapshot();
+    TStateSnapshot() { Take(); }
     ~TStateSnapshot();
-    TStateSnapshot(TStateSnapshot&&) = default;
-    TStateSnapshot& operator=(TStateSnapshot&&) = default;
+    TStateSnapshot(const TStateSnapshot&) = delete;
+    TStateSnapshot& operator=(const TStateSnapshot&) = delete;
+    // Takes the state as it is now; nothing is allowed to change until Allow says so.
+    void Take();
     template <typename T> TStateSnapshot& Allow(const T& field) { return AllowBytes(&field, sizeof field); }
     bool Unchanged() const;
 
