@@ -45,7 +45,9 @@ template <typename F> void CheckAgainst(const std::string& text, int bits, F con
         const auto value = static_cast<uint64_t>(convert(text)) & mask;
         Check(expected && *expected == value);
     } catch (const platform::EConvertError& e) {
-        Check(!expected && e.what() == "'" + text + "' is not a valid integer value");
+        // what() ends at a zero byte of the text.
+        const std::string message = "'" + text + "' is not a valid integer value";
+        Check(!expected && e.what() == message.substr(0, message.find('\0')));
     }
 }
 
