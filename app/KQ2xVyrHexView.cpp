@@ -1,6 +1,9 @@
 // The main window's hex views of the code-flash and data-flash images and the image checksums.
 #include <algorithm>
 #include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "Crc16.h"
 #include "DefFlags.h"
@@ -34,32 +37,41 @@ uint32_t EepImageLength() {
     return std::min<uint32_t>(EepSize, sizeof EepBuf);
 }
 
-// Cuts the grid back to its header row and shows the bytes as rows of 16: address, bytes, text.
-// Returns whether any byte differs from 0xFF.
-bool FillHexGrid(TStringGrid* grid, const uint8_t* bytes, uint32_t length, uint32_t firstAddress) {
-    const uint32_t rows = (length + 15) / 16;
-    grid->SetRowCount(1);
-    grid->SetRowCount(static_cast<int>(rows) + 1);
-    bool anyProgrammed = false;
+// The text of one cell of a data row (0 on) of an image shown as rows of 16: the address, the
+// bytes, the bytes as text.
+std::string HexCell(const std::vector<uint8_t>& image, uint32_t firstAddress, int col, int row) {
+    const size_t first = static_cast<size_t>(row) * 16;
+    if (first >= image.size()) return {}; // a row added behind the image
+    const size_t end = std::min(first + 16, image.size());
     char cell[16];
-    for (uint32_t r = 0; r < rows; ++r) {
-        const int row = static_cast<int>(r) + 1;
-        std::snprintf(cell, sizeof cell, "0x%08X", firstAddress + r * 16);
-        grid->SetCell(0, row, cell);
-        std::string text;
-        for (uint32_t c = 0; c < 16; ++c) {
-            const uint32_t index = r * 16 + c;
-            if (index >= length) break;
-            const uint8_t b = bytes[index];
-            anyProgrammed |= b != 0xFF;
-            std::snprintf(cell, sizeof cell, "%02X", b);
-            grid->SetCell(static_cast<int>(c) + 1, row, cell);
-            text += b >= 0x20 && b <= 0x7F ? static_cast<char>(b) : '.';
-        }
-        grid->SetCell(17, row, std::move(text));
+    if (col == 0) {
+        std::snprintf(cell, sizeof cell, "0x%08X", static_cast<uint32_t>(firstAddress + first));
+        return cell;
     }
+    if (col == 17) {
+        std::string text;
+        for (size_t i = first; i < end; ++i)
+            text += image[i] >= 0x20 && image[i] <= 0x7F ? static_cast<char>(image[i]) : '.';
+        return text;
+    }
+    if (col < 1 || col > 16) return {};
+    const size_t index = first + static_cast<size_t>(col) - 1;
+    if (index >= end) return {};
+    std::snprintf(cell, sizeof cell, "%02X", image[index]);
+    return cell;
+}
+
+// Cuts the grid back to its header row and shows the bytes as rows of 16: address, bytes, text.
+// The grid keeps its own copy of the bytes and makes the texts of the rows it shows. Returns
+// whether any byte differs from 0xFF.
+bool FillHexGrid(TStringGrid* grid, const uint8_t* bytes, uint32_t length, uint32_t firstAddress) {
+    auto image = std::make_shared<const std::vector<uint8_t>>(bytes, bytes + length);
+    const int rows = static_cast<int>((length + 15) / 16);
+    grid->SetRowCount(1);
+    grid->SetComputedRows(
+        1, rows, [image, firstAddress](int col, int row) { return HexCell(*image, firstAddress, col, row); });
     grid->Repaint();
-    return anyProgrammed;
+    return std::any_of(image->begin(), image->end(), [](uint8_t b) { return b != 0xFF; });
 }
 
 } // namespace

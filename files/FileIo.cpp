@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <sys/stat.h>
 
 namespace {
 
@@ -28,17 +29,27 @@ size_t ReadChunk(std::FILE* f, const std::string& fileName, uint8_t* dest, size_
     return got;
 }
 
+// The file's size as it stands now; 0 when the stream cannot tell (a pipe).
+size_t FileSize(std::FILE* f) {
+    struct stat st {};
+    return ::fstat(::fileno(f), &st) == 0 && S_ISREG(st.st_mode) ? static_cast<size_t>(st.st_size) : 0;
+}
+
 } // namespace
 
 std::string ReadFileText(const std::string& fileName) {
     TInFile f = OpenForReading(fileName);
-    std::string text;
-    uint8_t chunk[65536];
+    // One allocation of the file's size; a file that grows meanwhile is read on to its end.
+    std::string text(FileSize(f.get()) + 1, '\0');
+    size_t length = 0;
     for (;;) {
-        size_t got = ReadChunk(f.get(), fileName, chunk, sizeof chunk);
-        text.append(reinterpret_cast<const char*>(chunk), got);
-        if (got < sizeof chunk) return text;
+        length += ReadChunk(f.get(), fileName, reinterpret_cast<uint8_t*>(text.data()) + length,
+                            text.size() - length);
+        if (length < text.size()) break;
+        text.resize(text.size() * 2);
     }
+    text.resize(length);
+    return text;
 }
 
 uint32_t ReadFileHead(const std::string& fileName, std::span<uint8_t> buf, uint32_t maxCount) {

@@ -3,7 +3,6 @@
 #include <cstring>
 
 namespace {
-constexpr uint8_t FrameEnd = 0xC0;
 constexpr uint8_t FrameEsc = 0xDB;
 constexpr uint8_t EscEnd = 0xDC;
 constexpr uint8_t EscEsc = 0xDD;

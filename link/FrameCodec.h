@@ -5,6 +5,8 @@
 
 #include "DevResult.h"
 
+constexpr uint8_t FrameEnd = 0xC0; // opens and closes every frame on the line
+
 // Index ranges are inclusive. CalcFrmChk16 and CalcSum16 give 0 when last < first or either index
 // is above 0xFFFFFF; CalcAcc32 only when last < first.
 uint16_t CalcFrmChk16(const uint8_t* buf, uint32_t first, uint32_t last);

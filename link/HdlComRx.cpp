@@ -15,7 +15,6 @@
 #include "UnitLog.h"
 
 namespace {
-constexpr uint8_t FrameEnd = 0xC0;
 constexpr uint8_t IgnoredTag = 0xFA;
 constexpr uint16_t ChunkTimeOut = 1000; // at least 10 s after every chunk, in 10 ms ticks
 constexpr uint16_t LinkedTimeOut = 500;

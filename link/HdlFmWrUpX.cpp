@@ -127,8 +127,8 @@ void StartFmWrUpgrade(uint8_t unit) {
     BlkCnt[unit] = 0;
     BlkTotal[unit] = FmWrBlkTotal();
     if (IGauge* gauge = GaugeArr[unit]) {
+        gauge->SetMaxValue(BlkTotal[unit]); // first: a position beyond an earlier maximum would be cut to it
         gauge->SetProgress(2);
-        gauge->SetMaxValue(BlkTotal[unit]);
         gauge->SetForeColor(TGaugeColor::gcBlue);
     }
     LogUnitMsg(

@@ -14,6 +14,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "FrameEndWatch.h"
 #include "HandOver.h"
 #include "SerialTty.h"
 
@@ -122,8 +123,11 @@ class TReadThread {
         return false;
     }
 
-    // Reads until the line has been quiet for the read interval, the chunk is full or the total
-    // time-out has passed, and posts what came. False when the thread is to end.
+    // Reads until what came holds the end of a frame, the line has been quiet for the read
+    // interval, the chunk is full or the total time-out has passed, and posts what came. A reply
+    // thus goes on as soon as it is complete; the interval only bounds the wait for the rest of
+    // an unfinished one (the receive path takes chunks cut anywhere). False when the thread is to
+    // end.
     bool ReadChunk() {
         auto chunk = std::make_shared<std::vector<uint8_t>>(ChunkMax + 1, 0);
         size_t got = 0;
@@ -132,8 +136,9 @@ class TReadThread {
         for (;;) {
             const ssize_t r = ::read(s_.fd, chunk->data() + got, ChunkMax - got);
             if (r > 0) {
+                const bool frameClosed = frameEnds_.Feed(chunk->data() + got, static_cast<size_t>(r));
                 got += static_cast<size_t>(r);
-                if (got == ChunkMax) break;
+                if (frameClosed || got == ChunkMax) break;
                 continue;
             }
             if (r < 0 && errno == EINTR) continue;
@@ -148,7 +153,10 @@ class TReadThread {
             pollfd fds[2] = {{s_.closeFd, POLLIN, 0}, {s_.fd, POLLIN, 0}};
             if (::poll(fds, 2, wait) < 0 && errno != EINTR) break;
             if (fds[0].revents) return false;
-            if (!(fds[1].revents & (POLLIN | POLLHUP | POLLERR))) break; // quiet for the interval
+            if (!(fds[1].revents & (POLLIN | POLLHUP | POLLERR))) { // quiet for the interval
+                frameEnds_.Reset();
+                break;
+            }
         }
         PostChunk(chunk, got);
         return true;
@@ -189,6 +197,7 @@ class TReadThread {
     }
 
     TCommSession& s_;
+    TFrameEndWatch frameEnds_;
     bool haveCounters_ = false;
     platform::TTtyCounters counters_{};
 };

@@ -115,8 +115,9 @@ class TComm : public ICommPort {
     char ReplacedChar() const { return line_.ReplacedChar; }
     void SetReplacedChar(char v) { SetLineProp(line_.ReplacedChar, v); }
 
-    // Time-out properties, in ms. A received chunk ends when the line has been quiet for
-    // ReadIntervalTimeout after at least one byte (0: with what has arrived so far), when 2048
+    // Time-out properties, in ms. A received chunk ends as soon as it holds the end of a frame of
+    // the programmer protocol, when the line has been quiet for ReadIntervalTimeout after at
+    // least one byte (0: with what has arrived so far), when 2048
     // bytes have arrived, or when ReadTotalTimeoutMultiplier * 2048 + ReadTotalTimeoutConstant
     // (when not 0) has passed. The writer always finishes a block, so the write time-outs change
     // nothing.

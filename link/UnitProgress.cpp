@@ -82,12 +82,13 @@ void StartUnitProgress(uint16_t ticks, uint16_t count, bool byBlocks, uint8_t un
     TimedGauge[unit] = byBlocks ? 0 : 1;
     IGauge* gauge = GaugeArr[unit];
     if (!gauge) return;
+    // The maximum first: a position beyond the last step's maximum would be cut to it.
     if (byBlocks) {
-        gauge->SetProgress(4);
         gauge->SetMaxValue(count);
+        gauge->SetProgress(4);
     } else {
-        gauge->SetProgress(ticks / 100 + 10);
         gauge->SetMaxValue(ticks);
+        gauge->SetProgress(ticks / 100 + 10);
     }
     gauge->SetForeColor(TGaugeColor::gcBlue);
 }

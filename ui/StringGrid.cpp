@@ -5,14 +5,22 @@
 #include <QPalette>
 
 namespace {
-const std::string kEmpty;
+constexpr Qt::Alignment CellAlignment = Qt::AlignLeft | Qt::AlignVCenter;
 }
 
 QVariant TStringGridModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid()) return {};
-    if (role == Qt::DisplayRole) return QStr(Cell(index.column(), index.row()));
-    if (role == Qt::BackgroundRole && (index.row() < FixedRows || index.column() < FixedCols))
+    const int row = index.row() + HeaderRows();
+    if (role == Qt::DisplayRole) return QStr(Cell(index.column(), row));
+    if (role == Qt::BackgroundRole && (row < fixedRows_ || index.column() < fixedCols_))
         return QApplication::palette().button();
+    return {};
+}
+
+QVariant TStringGridModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || HeaderRows() == 0) return {};
+    if (role == Qt::DisplayRole) return QStr(Cell(section, 0));
+    if (role == Qt::TextAlignmentRole) return QVariant::fromValue(CellAlignment);
     return {};
 }
 
@@ -21,17 +29,25 @@ void TStringGridModel::Resize(int cols, int rows) {
     cols = std::max(cols, 0);
     rows = std::max(rows, 0);
     if (cols != cols_) ResizeCols(cols);
-    if (rows > rows_) {
-        beginInsertRows({}, rows_, rows - 1);
-        cells_.resize(static_cast<size_t>(cols_) * rows);
-        rows_ = rows;
-        endInsertRows();
-    } else if (rows < rows_) {
-        beginRemoveRows({}, rows, rows_ - 1);
-        cells_.resize(static_cast<size_t>(cols_) * rows);
-        rows_ = rows;
-        endRemoveRows();
+    if (rows != rows_) ResizeRows(rows);
+}
+
+void TStringGridModel::ResizeRows(int rows) {
+    const int from = ViewRows(rows_), to = ViewRows(rows);
+    if (to > from) beginInsertRows({}, from, to - 1);
+    if (to < from) beginRemoveRows({}, to, from - 1);
+    if (rows <= computedFrom_) {
+        computedFrom_ = INT_MAX;
+        computed_ = {};
+        setInComputed_.clear();
+    } else {
+        std::erase_if(setInComputed_, [rows](const auto& cell) { return cell.first.first >= rows; });
     }
+    rows_ = rows;
+    cells_.resize(static_cast<size_t>(cols_) * StoredRows());
+    if (to > from) endInsertRows();
+    if (to < from) endRemoveRows();
+    if (rows_ > 0) HeaderChanged();
 }
 
 void TStringGridModel::ResizeCols(int cols) {
@@ -39,11 +55,13 @@ void TStringGridModel::ResizeCols(int cols) {
         beginInsertColumns({}, cols_, cols - 1);
     else
         beginRemoveColumns({}, cols, cols_ - 1);
-    std::vector<std::string> cells(static_cast<size_t>(cols) * rows_);
-    for (int r = 0; r < rows_; ++r)
+    const int stored = StoredRows();
+    std::vector<std::string> cells(static_cast<size_t>(cols) * stored);
+    for (int r = 0; r < stored; ++r)
         for (int c = 0; c < std::min(cols, cols_); ++c)
             cells[static_cast<size_t>(r) * cols + c] = std::move(cells_[static_cast<size_t>(r) * cols_ + c]);
     cells_.swap(cells);
+    std::erase_if(setInComputed_, [cols](const auto& cell) { return cell.first.second >= cols; });
     const bool grew = cols > cols_;
     cols_ = cols;
     if (grew)
@@ -52,44 +70,95 @@ void TStringGridModel::ResizeCols(int cols) {
         endRemoveColumns();
 }
 
-const std::string& TStringGridModel::Cell(int col, int row) const {
-    if (col < 0 || col >= cols_ || row < 0 || row >= rows_) return kEmpty;
-    return cells_[static_cast<size_t>(row) * cols_ + col];
+std::string TStringGridModel::Cell(int col, int row) const {
+    if (col < 0 || col >= cols_ || row < 0 || row >= rows_) return {};
+    if (row < computedFrom_) return cells_[static_cast<size_t>(row) * cols_ + col];
+    if (const auto set = setInComputed_.find({row, col}); set != setInComputed_.end()) return set->second;
+    return computed_(col, row - computedFrom_);
 }
 
 void TStringGridModel::SetCell(int col, int row, std::string text) {
     if (col < 0 || col >= cols_ || row < 0 || row >= rows_) return;
-    cells_[static_cast<size_t>(row) * cols_ + col] = std::move(text);
-    if (!dirty_) {
-        dirty_ = true;
-        QMetaObject::invokeMethod(
-            this, [this] { Flush(); }, Qt::QueuedConnection);
-    }
+    if (row < computedFrom_)
+        cells_[static_cast<size_t>(row) * cols_ + col] = std::move(text);
+    else
+        setInComputed_[{row, col}] = std::move(text);
+    if (row < HeaderRows()) emit headerDataChanged(Qt::Horizontal, col, col);
+    MarkDirty();
+}
+
+void TStringGridModel::SetComputedRows(int firstRow, int count, TRowCells cells) {
+    firstRow = std::clamp(firstRow, 0, rows_);
+    ResizeRows(firstRow); // drops the stored texts of the rows taken over
+    computedFrom_ = firstRow;
+    computed_ = std::move(cells);
+    ResizeRows(firstRow + std::max(count, 0));
+    MarkDirty();
+}
+
+void TStringGridModel::MarkDirty() {
+    if (dirty_) return;
+    dirty_ = true;
+    QMetaObject::invokeMethod(
+        this, [this] { Flush(); }, Qt::QueuedConnection);
 }
 
 void TStringGridModel::Flush() {
     if (!dirty_) return;
     dirty_ = false;
-    if (rows_ > 0 && cols_ > 0) emit dataChanged(index(0, 0), index(rows_ - 1, cols_ - 1), {Qt::DisplayRole});
+    if (rowCount() > 0 && cols_ > 0)
+        emit dataChanged(index(0, 0), index(rowCount() - 1, cols_ - 1), {Qt::DisplayRole});
+}
+
+void TStringGridModel::SetFixed(int cols, int rows) {
+    const bool hadHeader = HeaderRows() > 0, header = rows > 0;
+    // The header row leaves the view's rows for its header, or comes back as their first row.
+    if (header != hadHeader && rows_ > 0) {
+        if (header)
+            beginRemoveRows({}, 0, 0);
+        else
+            beginInsertRows({}, 0, 0);
+    }
+    fixedCols_ = cols;
+    fixedRows_ = rows;
+    if (header != hadHeader && rows_ > 0) {
+        if (header)
+            endRemoveRows();
+        else
+            endInsertRows();
+    }
+    HeaderChanged();
+}
+
+void TStringGridModel::HeaderChanged() {
+    if (HeaderRows() > 0 && cols_ > 0) emit headerDataChanged(Qt::Horizontal, 0, cols_ - 1);
 }
 
 TStringGrid::TStringGrid(QWidget* parent, int colCount, int rowCount)
     : TControlOf(parent), model_(new TStringGridModel(this)) {
     model_->Resize(colCount, rowCount);
     setModel(model_);
-    horizontalHeader()->hide();
     verticalHeader()->hide();
     // Uniform row heights keep sizing and scrolling independent of the row count.
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    horizontalHeader()->setSectionsClickable(false);
+    horizontalHeader()->setHighlightSections(false);
+    horizontalHeader()->setDefaultAlignment(CellAlignment);
+    horizontalHeader()->setVisible(model_->FixedRows() > 0);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setWordWrap(false);
 }
 
+void TStringGrid::SetDefaultRowHeight(int height) {
+    verticalHeader()->setDefaultSectionSize(height);
+    horizontalHeader()->setFixedHeight(height);
+}
+
 void TStringGrid::SetFixed(int cols, int rows) {
-    model_->FixedCols = cols;
-    model_->FixedRows = rows;
+    model_->SetFixed(cols, rows);
+    horizontalHeader()->setVisible(rows > 0);
     viewport()->update();
 }
 

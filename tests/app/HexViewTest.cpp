@@ -42,6 +42,24 @@ TEST_F(HexViews, CodeViewShowsAddressBytesAndTextRowsOfTheRange) {
     EXPECT_EQ(w.HexViewer->Cell(0, 2048), "0x00007FF0");
 }
 
+TEST_F(HexViews, AViewKeepsTheBytesOfItsFillUntilTheNextFill) {
+    TQuorinVyrPrg& w = StartWithImage(4096 + 8); // a last row of 8 bytes
+    w.FillFlashView();
+    const std::string before = w.HexViewer->Cell(5, 3), lastText = w.HexViewer->Cell(17, 257);
+    std::memset(FlashBuf, 0x41, 8192);
+    EXPECT_EQ(w.HexViewer->Cell(5, 3), before) << "the image changed, the view did not";
+    EXPECT_EQ(w.HexViewer->Cell(17, 257), lastText);
+    EXPECT_EQ(lastText.size(), 8u);
+    EXPECT_EQ(w.HexViewer->Cell(9, 257), "") << "no byte beyond the range";
+    EXPECT_EQ(w.HexViewer->Cell(18, 1), "");
+    w.FillFlashView();
+    EXPECT_EQ(w.HexViewer->Cell(5, 3), "41");
+    EXPECT_EQ(w.HexViewer->Cell(17, 257), "AAAAAAAA");
+    w.HexViewer->SetRowCount(1);
+    EXPECT_EQ(w.HexViewer->Cell(5, 3), "");
+    EXPECT_EQ(w.HexViewer->Cell(1, 0), "  0") << "the header row stays";
+}
+
 TEST_F(HexViews, CodeViewOfTheWholeImageBufferStaysWithinIt) {
     TQuorinVyrPrg& w = StartWithImage(16);
     FlashEndAdr = 0x1FFFFF;

@@ -1,6 +1,7 @@
 // The end of an unattended run: the hand-over to the command-line runner once every unit in use
 // has answered, and the result file with the close of the window.
 #include "GangWindowFixture.h"
+#include "Gauge.h"
 #include "HdlCmdLinParmX.h"
 #include "StepStarters.h"
 
@@ -85,6 +86,30 @@ TEST_F(UnattendedRun, AFailedOrTimedOutDownloadEndsTheRunWithItsOwnCode) {
         window.reset();
         gang.reset();
         ResetSharedState();
+    }
+}
+
+TEST_F(UnattendedRun, EveryGaugeBarEndsFullInTheColourOfItsUnitsEnd) {
+    Plug(2, ChipUnit());
+    gang->Unit(1).InjectFault(TSimReq::DnldCode, TSimFault::Result, 1, 0x2C);
+    Start({"-LF=A.HEX"});
+    window->CmdLineRunner = [] {
+        LoadImage();
+        for (uint8_t u = 0; u < MaxUnits; ++u)
+            if (DevLinked[u] == 1 && !UnitBusy[u]) CmdStartDnld(u);
+    };
+    ASSERT_TRUE(TickTimer2UntilStopped());
+    ASSERT_TRUE(PumpUntil([] { return DnldDoneCnt == 1 && DnldFailCnt == 1; }));
+    const struct {
+        TGauge* gauge;
+        int32_t max;
+        TGaugeColor color;
+    } ends[] = {{window->Gauge1, 128, TGaugeColor::gcBlue}, {window->Gauge2, 128, TGaugeColor::gcRed}};
+    for (const auto& e : ends) {
+        EXPECT_TRUE(::PumpUntil([&] { return e.gauge->value() == e.max && e.gauge->maximum() == e.max; }))
+            << "the bar shows " << e.gauge->value() << " of " << e.gauge->maximum();
+        EXPECT_EQ(e.gauge->Progress(), e.max);
+        EXPECT_EQ(e.gauge->ForeColor(), e.color);
     }
 }
 

@@ -1,4 +1,6 @@
 #include <cstring>
+#include <sys/stat.h>
+#include <thread>
 
 #include "ObjFileFixture.h"
 
@@ -515,6 +517,24 @@ TEST_F(ObjFileTest, AFileThatCannotBeReadRaisesAnIoErrorAndLeavesTheOutputs) {
         EXPECT_EQ(sum, 0x33u);
     }
     EXPECT_TRUE(Box.Texts.empty());
+}
+
+TEST_F(ObjFileTest, AFileIsReadWholeWhateverItsSizeAlsoFromAPipe) {
+    for (const size_t size :
+         {size_t{0}, size_t{1}, size_t{65535}, size_t{65536}, size_t{65537}, size_t{300001}}) {
+        std::string content(size, 'x');
+        for (size_t i = 0; i < size; ++i)
+            content[i] = static_cast<char>('0' + i % 43);
+        EXPECT_EQ(ReadFileText(WriteFile("f.hex", content)), content) << size;
+    }
+    // A pipe tells no size: what the writer sends is read on to its end.
+    const std::string pipe = PathOf("pipe.hex");
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    const std::string content(200000, 'p');
+    std::thread writer([&] { std::ofstream(pipe, std::ios::binary) << content; });
+    const std::string read = ReadFileText(pipe);
+    writer.join();
+    EXPECT_EQ(read, content);
 }
 
 TEST(HexPairToByte, TakesLettersOfEitherCaseAndValidatesNothing) {

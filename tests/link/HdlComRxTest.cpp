@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "CmdFrames.h"
+#include "FrameEndWatch.h"
 #include "HdlComRx.h"
 #include "LinkTestKit.h"
 
@@ -71,6 +73,46 @@ TEST_F(RxPath, AReplySplitAtAnyPositionIsDispatchedOnceWhenItsClosingDelimiterAr
         EXPECT_EQ(before, closedInFirst ? 1u : 0u) << "cut at " << cut;
         EXPECT_EQ(Seen[0].status, 0x06);
         EXPECT_EQ(Seen[0].frame, OkReply);
+        EXPECT_EQ(RxLen[0], 0);
+    }
+}
+
+// The serial reader hands on what it has read as soon as a frame's end is among it, and the rest
+// only when the line falls quiet. Wherever the line is cut into reads, every reply reaches its
+// handler once, in order, before the line falls quiet.
+TEST_F(RxPath, ChunksHandedOnAtFrameEndsDecodeWhereverTheLineIsCut) {
+    const TBytes first = Reply(0x93, {0x06}), second = Reply(0x93, {0xC0, 0xDB, 0x15});
+    // Filler around the frames; a stray delimiter doubles the second frame's opening one.
+    const TBytes line = Cat({{0xFF, 0xFF}, Encode(first), {0xFF, 0xC0}, Encode(second), {0xFF}});
+    std::vector<std::vector<size_t>> cutSets;
+    for (size_t cut = 1; cut < line.size(); ++cut)
+        cutSets.push_back({cut});
+    std::vector<size_t> everyByte;
+    for (size_t cut = 1; cut < line.size(); ++cut)
+        everyByte.push_back(cut);
+    cutSets.push_back(everyByte);
+    for (const auto& cuts : cutSets) {
+        SCOPED_TRACE("cut at " + std::to_string(cuts.front()) + ", " + std::to_string(cuts.size()) + " cuts");
+        Seen.clear();
+        TFrameEndWatch watch;
+        TBytes unsent;
+        size_t from = 0;
+        for (size_t i = 0; i <= cuts.size(); ++i) {
+            const size_t to = i < cuts.size() ? cuts[i] : line.size();
+            unsent.insert(unsent.end(), line.begin() + from, line.begin() + to);
+            if (watch.Feed(line.data() + from, to - from)) {
+                Feed(unsent, 0);
+                unsent.clear();
+            }
+            from = to;
+        }
+        ASSERT_EQ(Seen.size(), 2u) << "no reply waits for the line to fall quiet";
+        EXPECT_EQ(Seen[0].frame, first);
+        EXPECT_EQ(Seen[1].frame, second);
+        EXPECT_TRUE(std::all_of(unsent.begin(), unsent.end(), [](uint8_t b) { return b == 0xFF; }))
+            << "only the filler behind the last frame waits";
+        Feed(unsent, 0);
+        EXPECT_EQ(Seen.size(), 2u);
         EXPECT_EQ(RxLen[0], 0);
     }
 }

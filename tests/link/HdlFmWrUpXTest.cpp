@@ -116,6 +116,7 @@ TEST_F(FmWrUpgrade, BlockCountFollowsTheEndAddress) {
 
 TEST_F(FmWrUpgrade, StartArmsTheUnitAndSendsBlockZero) {
     ComPortName[1] = "COM4";
+    win.gauges[1].max = 1; // an earlier step's maximum does not cut the start position
     StartFmWrUpgrade(1);
     EXPECT_EQ(FmWrBusy, 1);
     EXPECT_EQ(FmWrUnitBusy[1], 1);
@@ -172,7 +173,8 @@ TEST_F(FmWrUpgrade, EveryReplyAdvancesOneBlockAndTheLastEndsWithTheEndFrame) {
     StartFmWrUpgrade(0);
     Ack(0x15, 0); // an error reply still counts as the acknowledgement
     EXPECT_EQ(BlkCnt[0], 1);
-    EXPECT_EQ(win.gauges[0].pos, 3);
+    EXPECT_EQ(win.gauges[0].max, 2);
+    EXPECT_EQ(win.gauges[0].pos, 2) << "2 + 1 of 2 blocks: the bar never shows more than its maximum";
     EXPECT_EQ(LastSentFrame(0)[1], 4);
     EXPECT_EQ(FmWrUnitBusy[0], 1);
     win.gauges[0].color = TGaugeColor::gcRed;

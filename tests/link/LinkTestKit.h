@@ -3,6 +3,7 @@
 // fixture that binds them to units 0..9 over a fresh shared state.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <functional>
 #include <string>
@@ -14,8 +15,8 @@
 #include "DefGlobals.h"
 #include "FrameCodec.h"
 #include "LanguagSX.h"
-#include "StubMainWindow.h"
 #include "RecMemo.h"
+#include "StubMainWindow.h"
 
 using TBytes = std::vector<uint8_t>;
 
@@ -35,14 +36,17 @@ struct TRecPort : ICommPort {
 struct TRecGauge : IGauge {
     int32_t max = 100, pos = 0;
     TGaugeColor color = TGaugeColor::gcBlue;
-    void SetMaxValue(int32_t m) override { max = m; }
+    // As every gauge: the position never exceeds the maximum.
+    void SetMaxValue(int32_t m) override {
+        max = std::max(m, 0);
+        pos = std::min(pos, max);
+    }
     int32_t MaxValue() const override { return max; }
-    void SetProgress(int32_t p) override { pos = p; }
+    void SetProgress(int32_t p) override { pos = std::clamp(p, 0, max); }
     int32_t Progress() const override { return pos; }
     void SetForeColor(TGaugeColor c) override { color = c; }
     TGaugeColor ForeColor() const override { return color; }
 };
-
 
 struct TRecWindow : TStubMainWindow {
     TRecPort ports[MaxUnits];

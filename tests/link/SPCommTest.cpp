@@ -259,6 +259,22 @@ TEST_F(SPComm, ReceivedBytesArriveInOrderInNonEmptyChunksCutAnywhere) {
     }
 }
 
+TEST_F(SPComm, AChunkHoldingAFrameEndIsHandedOnWithoutWaitingForTheLineToFallQuiet) {
+    comm.SetReadIntervalTimeout(600000); // only a frame end can end these chunks within the guard
+    OpenAndSettle();
+    const std::vector<std::vector<uint8_t>> replies = {
+        {0xC0, 0x93, 0x00, 0x01, 0x00, 0xC0},       // one frame
+        {0xFF, 0xC0, 0xC0, 0x93, 0x15, 0xC0, 0xFF}, // filler, a doubled opening delimiter
+        {0xC0, 0x9B, 0x02, 0xC0, 0xC0, 0x9B, 0xC0}, // two frames at once
+    };
+    for (const auto& reply : replies) {
+        received.clear();
+        pty.Write(reply);
+        EXPECT_TRUE(PumpUntil(q, [&] { return received.size() == reply.size(); }));
+        EXPECT_EQ(received, reply);
+    }
+}
+
 TEST_F(SPComm, AFarSideThatClosesRaisesOneHangupAndThePortStaysOpenUntilClosed) {
     OpenAndSettle();
     pty.CloseMaster();

@@ -28,6 +28,26 @@ TEST_F(UnitProgress, StartArmsTheUnitWithATimedOrABlockGauge) {
     EXPECT_TRUE(win.ports[0].sent.empty());
 }
 
+TEST_F(UnitProgress, EveryStartShowsItsStartPositionWhateverTheGaugeShowedBefore) {
+    const struct {
+        uint16_t ticks, count;
+        bool byBlocks;
+        int32_t pos, max;
+    } steps[] = {
+        {500, 16, true, 4, 16},     // a short block step leaves a maximum of 16 behind
+        {3000, 0, false, 40, 3000}, // an erase then starts at 40 of 3000
+        {500, 2048, true, 4, 2048}, //
+        {500, 0, false, 15, 500},   // a one-reply step after a full block gauge
+        {500, 2, true, 2, 2},       // a start beyond a tiny maximum shows no more than it
+    };
+    for (const auto& s : steps) {
+        EndUnitProgress(false, 0); // the previous step ends with a full bar
+        StartUnitProgress(s.ticks, s.count, s.byBlocks, 0);
+        EXPECT_EQ(win.gauges[0].max, s.max) << s.ticks << "/" << s.count;
+        EXPECT_EQ(win.gauges[0].pos, s.pos) << s.ticks << "/" << s.count;
+    }
+}
+
 TEST_F(UnitProgress, ResultCodesEndTheOperationWithTheirTexts) {
     struct TCase {
         uint8_t code;

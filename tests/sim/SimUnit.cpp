@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <utility>
 
 #include "SimFwrFile.h"
 
@@ -103,6 +104,7 @@ void TSimUnit::Loop() {
         FlushOutbox();
         const long n = port_.Read(buf, sizeof buf, 20);
         if (n <= 0) continue;
+        CountIn(static_cast<size_t>(n));
         if (cfg_.Paced) inboundDue_ = std::max(inboundDue_, std::chrono::steady_clock::now()) + LineTime(n);
         cutter_.Feed(buf, static_cast<size_t>(n));
         while (!hungUp_)
@@ -422,14 +424,34 @@ void TSimUnit::WriteOut(TBytes bytes, int splitPiece) {
         held_.clear();
     }
     if (splitPiece <= 0) {
-        port_.Write(bytes.data(), bytes.size(), cfg_.Paced);
+        if (port_.Write(bytes.data(), bytes.size(), cfg_.Paced)) CountOut(bytes.size());
         return;
     }
     for (size_t at = 0; at < bytes.size(); at += static_cast<size_t>(splitPiece)) {
         if (at > 0) std::this_thread::sleep_for(std::chrono::microseconds(cfg_.SplitPauseUs));
         const size_t n = std::min(bytes.size() - at, static_cast<size_t>(splitPiece));
         if (!port_.Write(bytes.data() + at, n, cfg_.Paced)) return;
+        CountOut(n);
     }
+}
+
+void TSimUnit::CountIn(size_t n) {
+    const auto now = std::chrono::steady_clock::now();
+    std::lock_guard<std::mutex> g(m_);
+    if (line_.BytesIn == 0) line_.FirstIn = now;
+    line_.BytesIn += n;
+}
+
+void TSimUnit::CountOut(size_t n) {
+    const auto now = std::chrono::steady_clock::now();
+    std::lock_guard<std::mutex> g(m_);
+    line_.BytesOut += n;
+    line_.LastOut = now;
+}
+
+TSimLineStats TSimUnit::TakeLineStats() {
+    std::lock_guard<std::mutex> g(m_);
+    return std::exchange(line_, {});
 }
 
 std::vector<TSimRequest> TSimUnit::Requests() const {

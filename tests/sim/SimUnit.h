@@ -23,6 +23,12 @@
 
 namespace zqsim {
 
+// What went over a unit's line: bytes both ways, the first byte read and the end of the last write.
+struct TSimLineStats {
+    uint64_t BytesIn = 0, BytesOut = 0;
+    std::chrono::steady_clock::time_point FirstIn{}, LastOut{};
+};
+
 struct TSimConfig {
     std::string Model = "ZQ100VYR";
     std::string Version = "V1.02";
@@ -79,6 +85,8 @@ class TSimUnit {
     int NgCycles() const;
     // Unasked frames still waiting for the unit's thread to write them.
     bool OutputPending() const;
+    // The line's figures since the last call (or the start), restarted by the call.
+    TSimLineStats TakeLineStats();
 
     // The chip.
     TBytes ReadChip(TSimArea area, uint32_t offset, size_t n) const;
@@ -111,6 +119,8 @@ class TSimUnit {
     void SendReply(TBytes reply, const std::vector<TFaultRule>& faults);
     void WriteOut(TBytes bytes, int splitPiece);
     void FlushOutbox();
+    void CountIn(size_t n);
+    void CountOut(size_t n);
 
     const TSimConfig cfg_;
     TSimPort port_;
@@ -132,6 +142,7 @@ class TSimUnit {
     bool standAlone_ = false;
     int okCycles_ = 0, ngCycles_ = 0;
     std::vector<TBytes> outbox_;
+    TSimLineStats line_;
 
     std::chrono::steady_clock::time_point inboundDue_{}; // when the last bytes read would be in
 

@@ -154,6 +154,40 @@ TEST_F(Components, GaugeNeverShowsMoreThanItsMaximum) {
     EXPECT_EQ(gauge.ForeColor(), TGaugeColor::gcRed);
 }
 
+// Counts the paint events a widget gets.
+class TPaintCounter : public QObject {
+  public:
+    explicit TPaintCounter(QWidget* w) { w->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint) ++Paints;
+        return false;
+    }
+    int Paints = 0;
+};
+
+TEST_F(Components, GaugeMovesPaintLaterOnceAndTheBarEndsAtTheLastPosition) {
+    TGauge gauge(client);
+    form.show();
+    ASSERT_TRUE(PumpUntil([&] { return gauge.isVisible(); }));
+    QApplication::processEvents();
+    TPaintCounter counter(&gauge);
+    gauge.SetMaxValue(64);
+    gauge.SetProgress(4);
+    for (int blocks = 1; blocks <= 4; ++blocks)
+        gauge.SetProgress(blocks * 16 + 2); // the last one above the maximum
+    EXPECT_EQ(counter.Paints, 0) << "a move paints nothing while its handler runs";
+    EXPECT_EQ(gauge.Progress(), 64);
+    ASSERT_TRUE(PumpUntil([&] { return counter.Paints > 0; }));
+    EXPECT_EQ(counter.Paints, 1) << "the moves of one handler paint once";
+    EXPECT_EQ(gauge.maximum(), 64);
+    EXPECT_EQ(gauge.value(), 64);
+    gauge.SetMaxValue(3000);
+    gauge.SetProgress(40);
+    ASSERT_TRUE(PumpUntil([&] { return gauge.value() == 40; }));
+    EXPECT_EQ(gauge.maximum(), 3000);
+    form.Close();
+}
+
 TEST_F(Components, MemoCountsWrittenLinesAndCopiesOnlyASelection) {
     TMemo memo(client);
     EXPECT_EQ(memo.LineCount(), 0);

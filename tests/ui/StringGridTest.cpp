@@ -3,6 +3,7 @@
 
 #include <QElapsedTimer>
 #include <cstdio>
+#include <string>
 
 #include "Form.h"
 #include "StringGrid.h"
@@ -41,6 +42,68 @@ TEST_F(Grid, ColumnWidthsSurviveChangesOfTheRowCount) {
     grid.SetRowCount(1);
     EXPECT_EQ(grid.ColWidth(0), 70);
     EXPECT_EQ(grid.ColWidth(17), 130);
+}
+
+TEST_F(Grid, TheHeaderRowStaysInSightWhileTheOtherRowsScroll) {
+    grid.SetFixed(1, 1);
+    grid.SetDefaultRowHeight(20);
+    grid.SetRowCount(1001);
+    for (int c = 0; c < 18; ++c)
+        grid.SetCell(c, 0, "h" + std::to_string(c));
+    for (int r = 1; r <= 1000; ++r)
+        grid.SetCell(0, r, "r" + std::to_string(r));
+    form.show();
+    grid.scrollToBottom();
+    QApplication::processEvents();
+    const QModelIndex top = grid.indexAt(QPoint(1, 1));
+    const std::string topText = grid.model()->data(top).toString().toStdString();
+    ASSERT_EQ(topText.substr(0, 1), "r") << "the rows under the header scrolled";
+    EXPECT_GT(std::stoi(topText.substr(1)), 900);
+    const QHeaderView* header = grid.horizontalHeader();
+    EXPECT_TRUE(header->isVisible());
+    EXPECT_LE(header->geometry().bottom(), grid.viewport()->geometry().top());
+    EXPECT_EQ(grid.model()->headerData(3, Qt::Horizontal).toString().toStdString(), "h3");
+    grid.SetCell(3, 0, "  2");
+    EXPECT_EQ(grid.model()->headerData(3, Qt::Horizontal).toString().toStdString(), "  2");
+    EXPECT_EQ(grid.Cell(3, 0), "  2");
+    EXPECT_EQ(grid.RowCount(), 1001);
+    form.Close();
+}
+
+TEST_F(Grid, ComputedRowsAskForTheirTextsAndGiveWayToTextsSetOverThem) {
+    grid.SetRowCount(2);
+    grid.SetCell(0, 1, "stored");
+    int asked = 0;
+    grid.SetComputedRows(1, 100000, [&](int col, int row) {
+        ++asked;
+        return std::to_string(col) + ":" + std::to_string(row);
+    });
+    EXPECT_EQ(grid.RowCount(), 100001);
+    EXPECT_EQ(grid.Cell(0, 1), "0:0") << "a computed row replaces the stored one";
+    EXPECT_EQ(grid.Cell(17, 100000), "17:99999");
+    EXPECT_EQ(grid.Cell(18, 5), "");
+    grid.SetCell(2, 7, "set");
+    EXPECT_EQ(grid.Cell(2, 7), "set");
+    grid.SetColCount(20);
+    EXPECT_EQ(grid.Cell(19, 3), "19:2");
+    grid.SetRowCount(50);
+    EXPECT_EQ(grid.Cell(0, 49), "0:48");
+    EXPECT_EQ(grid.Cell(0, 50), "");
+    grid.SetRowCount(1);
+    grid.SetRowCount(3);
+    EXPECT_EQ(grid.Cell(0, 1), "") << "cutting back to the first computed row ends them";
+    EXPECT_EQ(grid.Cell(2, 7), "");
+    form.show();
+    asked = 0;
+    grid.SetComputedRows(1, 131072, [&](int, int) {
+        ++asked;
+        return std::string("FF");
+    });
+    grid.Repaint();
+    QApplication::processEvents();
+    EXPECT_GT(asked, 0);
+    EXPECT_LT(asked, 18 * 1000) << "only the cells in sight are made";
+    form.Close();
 }
 
 TEST_F(Grid, SizingAndFillingACodeFlashViewOf131072RowsStaysCheap) {

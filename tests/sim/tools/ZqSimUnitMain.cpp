@@ -1,6 +1,11 @@
 // zqsim-unit: starts simulated programmer units on ptys and links <root>/dev/COMn to them, for
 // trying the program without hardware. Runs until SIGINT or SIGTERM, then removes its links.
+// SIGUSR1 prints one line per unit with what went over its line since the last SIGUSR1 (or the
+// start): "line <i> <bytes in> <bytes out> <first byte in> <end of last write>", the times in ns
+// of the steady clock (CLOCK_MONOTONIC, shared by every process), then "end".
+#include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -55,6 +60,21 @@ bool ParseArgs(int argc, char** argv, TArgs& a) {
     return !a.Root.empty() && a.Units >= 1 && a.Units <= 10 && a.FirstCom >= 1;
 }
 
+int64_t SteadyNs(std::chrono::steady_clock::time_point t) {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(t.time_since_epoch()).count();
+}
+
+void PrintLineStats(zqsim::TSimGang& gang) {
+    for (int i = 0; i < gang.Count(); ++i) {
+        const zqsim::TSimLineStats s = gang.Unit(i).TakeLineStats();
+        std::printf("line %d %llu %llu %lld %lld\n", i, static_cast<unsigned long long>(s.BytesIn),
+                    static_cast<unsigned long long>(s.BytesOut), static_cast<long long>(SteadyNs(s.FirstIn)),
+                    static_cast<long long>(SteadyNs(s.LastOut)));
+    }
+    std::printf("end\n");
+    std::fflush(stdout);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -68,6 +88,7 @@ int main(int argc, char** argv) {
     sigemptyset(&sigs);
     sigaddset(&sigs, SIGINT);
     sigaddset(&sigs, SIGTERM);
+    sigaddset(&sigs, SIGUSR1);
     pthread_sigmask(SIG_BLOCK, &sigs, nullptr);
 
     try {
@@ -82,7 +103,8 @@ int main(int argc, char** argv) {
         std::printf("ready\n");
         std::fflush(stdout);
         int sig = 0;
-        sigwait(&sigs, &sig);
+        while (sigwait(&sigs, &sig) == 0 && sig == SIGUSR1)
+            PrintLineStats(gang);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "zqsim-unit: %s\n", e.what());
         return 1;
