@@ -11,11 +11,13 @@ if(ZQ_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
-# A libFuzzer build instruments every target for coverage (and runs under AddressSanitizer); only the
-# fuzz targets link the fuzzer's main.
+# A libFuzzer build instruments every target for coverage and runs under AddressSanitizer and
+# UndefinedBehaviorSanitizer (undefined behaviour stops the run, so the fuzzer keeps the input); only
+# the fuzz targets link the fuzzer's main.
 if(ZQ_FUZZ AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
-  add_compile_options(-fsanitize=fuzzer-no-link,address -fno-omit-frame-pointer)
-  add_link_options(-fsanitize=address)
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
+                      -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
 endif()
 
 # zq_library(name [QT] DEPS ...): a static library from every .cpp of the calling folder.

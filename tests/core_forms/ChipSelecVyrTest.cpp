@@ -11,8 +11,8 @@
 #include "DefGlobals.h"
 #include "Dialogs.h"
 #include "FM33xChipSet.h"
-#include "StubMainWindow.h"
 #include "RecMemo.h"
+#include "StubMainWindow.h"
 
 namespace {
 
@@ -29,7 +29,6 @@ class TQtEnvironment : public ::testing::Environment {
     QApplication* app_ = nullptr;
 };
 const auto* const qtEnvironment = ::testing::AddGlobalTestEnvironment(new TQtEnvironment);
-
 
 struct TMainWndRecorder : TStubMainWindow {
     int voltResets = 0;
@@ -217,9 +216,10 @@ TEST_F(ChipSelection, ClosingWithoutAChoiceKeepsOptionBytesLoadedFromAFile) {
         {"Cancel", [](TFM3xChipSelFm& f) { f.BitBtnCancel->click(); }},
         {"close box", [](TFM3xChipSelFm& f) { f.close(); }},
     };
-    for (const auto& [how, close] : closers) {
+    for (const auto& [how, closer] : closers) {
         SCOPED_TRACE(how);
-        Choose(4, 17); // FM33LC046N
+        const TOperator& close = closer; // a lambda cannot capture a structured binding on clang 14
+        Choose(4, 17);                   // FM33LC046N
         // An object file then brought its own option bytes and data-flash image.
         for (int i = 0; i < 8; ++i)
             CfgBuf[i] = static_cast<uint8_t>(0x11 * (i + 1));
@@ -274,8 +274,9 @@ TEST_F(ChipSelection, OkIsRefusedWhileTheNameIsBlankOrNoPartIsSelected) {
         {"no part", [](TFM3xChipSelFm& f) { f.ListBoxChips->SetItemIndex(-1); }},
         {"no series", [](TFM3xChipSelFm& f) { f.ListBoxSeries->SetItemIndex(-1); }},
     };
-    for (const auto& [what, spoil] : refusals) {
+    for (const auto& [what, spoiler] : refusals) {
         SCOPED_TRACE(what);
+        const TOperator& spoil = spoiler; // see above
         ResetSharedState();
         LogMemo = &memo;
         memo.Clear();

@@ -1,5 +1,7 @@
 // Feeds arbitrary bytes to the receive path of one unit, cut into chunks, in every link state.
-// Byte 0 picks the unit's state, byte 1 the chunk length; the rest is what the unit "sent".
+// Byte 0 picks the unit's state, byte 1 the chunk length; the rest is what the unit "sent". Only
+// that unit's slots (and the gang's device count and upgrade flag) may change: a frame that runs
+// out of a unit's buffer lands in the next unit's, which the snapshot sees.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -7,22 +9,16 @@
 #include <string>
 
 #include "DefGlobals.h"
+#include "FuzzSupport.h"
 #include "HdlComRx.h"
 
 namespace {
-struct TNullMemo : ILogMemo {
-    int lines = 0;
-    void AddLine(const std::string&) override { ++lines; }
-    int LineCount() const override { return lines; }
-    std::string Line(int) const override { return {}; }
-    void Clear() override { lines = 0; }
-};
-TNullMemo Memo;
+fuzz::TCountMemo Memo;
 
 // A handler that touches every byte it was given, so a length beyond the reply shows up.
 volatile uint32_t Sink;
 void Touch(uint8_t unit, uint16_t len) {
-    if (len > CmdBufSize) std::abort();
+    fuzz::Check(len <= CmdBufSize);
     uint32_t sum = 0;
     for (uint16_t i = 0; i < len; ++i)
         sum += CmdBuf[unit][i];
@@ -48,17 +44,36 @@ void SetUpUnit(uint8_t mode, uint8_t unit) {
     std::memset(FmWrVersion, 0, sizeof FmWrVersion);
     if (mode & 0x40) std::strcpy(FmWrVersion, "V1.03");
 }
+
+// Everything of one unit's that receiving may change, its upgrade's start included.
+void AllowUnit(fuzz::TStateSnapshot& state, uint8_t unit) {
+    state.Allow(RxBuf[unit])
+        .Allow(RxFrameBuf[unit])
+        .Allow(CmdBuf[unit])
+        .Allow(TxBuf[unit])
+        .Allow(RxLen[unit]);
+    state.Allow(RxTimeOut[unit]).Allow(DevLinked[unit]).Allow(PendCmd[unit]).Allow(UnitBusy[unit]);
+    state.Allow(TimedGauge[unit]).Allow(FmWrUnitBusy[unit]).Allow(BlkCnt[unit]).Allow(BlkTotal[unit]);
+    state.Allow(DevCount).Allow(FmWrBusy);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 2) return 0;
     const uint8_t unit = data[0] >> 7 ? 9 : 0;
+    ResetSharedState();
+    fuzz::ScribbleBuffers();
     SetUpUnit(data[0], unit);
+    fuzz::TStateSnapshot before;
     const size_t chunk = data[1] ? data[1] * 16u : 2048u;
     for (size_t at = 2; at < size; at += chunk) {
         const size_t n = std::min(chunk, size - at);
         HdlComRxData(data + at, static_cast<uint16_t>(n), unit);
     }
-    if (RxLen[unit] > RxBufSize) std::abort();
+    fuzz::Check(RxLen[unit] <= RxBufSize);
+    AllowUnit(before, unit);
+    fuzz::Check(before.Unchanged());
+    LogMemo = nullptr;
     return 0;
 }

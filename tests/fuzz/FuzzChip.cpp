@@ -1,8 +1,5 @@
 #include "FuzzChip.h"
 
-#include <cstdlib>
-#include <string>
-
 #include "DefFlags.h"
 #include "DefGlobals.h"
 
@@ -24,46 +21,28 @@ constexpr TLayout Layouts[] = {
     {2048, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0, 0xFFFFFFFF, 0xFFFFFFFF},    // code flash to the top
 };
 
-class TNullMemo : public ILogMemo {
-  public:
-    void AddLine(const std::string&) override { ++Count; }
-    int LineCount() const override { return Count; }
-    std::string Line(int) const override { return {}; }
-    void Clear() override { Count = 0; }
-
-  private:
-    int Count = 0;
-};
-
-TNullMemo Memo;
-const TLayout* Chosen = nullptr;
+fuzz::TCountMemo Memo;
 
 } // namespace
 
 TFuzzChip::TFuzzChip(const uint8_t* data, size_t size) {
     ResetSharedState();
+    fuzz::ScribbleBuffers();
     const uint8_t pick = size ? data[0] : 0;
     Rest = size ? std::string_view(reinterpret_cast<const char*>(data) + 1, size - 1) : std::string_view();
-    Chosen = &Layouts[pick % (sizeof Layouts / sizeof Layouts[0])];
-    FlashSizeKB = Chosen->FlashSizeKB;
-    FlashEndAdr = Chosen->FlashEndAdr;
-    EepStartAdr = Chosen->EepStartAdr;
-    EepEndAdr = Chosen->EepEndAdr;
-    EepSize = Chosen->EepSize;
-    CfgStartAdr = Chosen->CfgStartAdr;
-    CfgEndAdr = Chosen->CfgEndAdr;
+    const TLayout& chosen = Layouts[pick % (sizeof Layouts / sizeof Layouts[0])];
+    FlashSizeKB = chosen.FlashSizeKB;
+    FlashEndAdr = chosen.FlashEndAdr;
+    EepStartAdr = chosen.EepStartAdr;
+    EepEndAdr = chosen.EepEndAdr;
+    EepSize = chosen.EepSize;
+    CfgStartAdr = chosen.CfgStartAdr;
+    CfgEndAdr = chosen.CfgEndAdr;
     CfgSize = 512;
     LogMemo = &Memo;
+    Snapshot.Take();
 }
 
 TFuzzChip::~TFuzzChip() {
     LogMemo = nullptr;
-}
-
-void TFuzzChip::Check() const {
-    // The variables that lie right behind each buffer.
-    if (FlashStartAdr != 0 || FlashEndAdr != Chosen->FlashEndAdr || EepStartAdr != Chosen->EepStartAdr ||
-        EepEndAdr != Chosen->EepEndAdr || CfgStartAdr != Chosen->CfgStartAdr ||
-        CfgEndAdr != Chosen->CfgEndAdr || FlashBufOfs != 0 || FmWrBodyLen != 0 || FmWrEndAdr != 0)
-        std::abort();
 }
