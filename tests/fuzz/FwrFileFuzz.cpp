@@ -31,7 +31,10 @@ void LoadOnce(const fuzz::TScratchFile& file, const std::string& content) {
     if (!FmWrValid) return;
     Check(content.size() >= FmWrFileLen(FmWrBodyLen));
     Check(FmWrStartAdr == FmWrImageStart && FmWrEndAdr >= FmWrStartAdr);
-    Check((FmWrEndAdr - FmWrStartAdr) / 1024u + 1 <= FmWrMaxBlocks);
+    // Every block the upgrade sends (one per 1 KiB of addresses, 2 KiB of body each) begins inside
+    // the body that was read.
+    const uint32_t blocks = (FmWrEndAdr - FmWrStartAdr) / 1024u + 1;
+    Check(uint64_t{blocks - 1} * 2048u < FmWrFileLen(FmWrBodyLen) - FmWrBodyOfs - FmWrFillerLen - 4);
 }
 
 } // namespace
