@@ -169,7 +169,9 @@ TEST_F(StepStartersTest, EveryDownloadDrawsAFreshKeyWithinZeroTo65524) {
     for (int i = 0; i < 50; ++i) {
         CmdStartDnld(2);
         const uint16_t key = DownloadKey(LastSentFrame(2));
-        if (i > 0) EXPECT_NE(key, last) << "download " << i;
+        if (i > 0) {
+            EXPECT_NE(key, last) << "download " << i;
+        }
         keys.insert(last = key);
     }
     EXPECT_EQ(keys.size(), 50u);
