@@ -69,8 +69,8 @@ class TListBox : public TControlOf<QListWidget> {
     void PressedAt(const QPoint& pos);
     void ReportIfChanged();
     void Report();
-    int reported_ = -1;          // the selection the handler last saw (or code set)
-    bool mouseDown_ = false;     // a press whose release has not come yet
+    int reported_ = -1;      // the selection the handler last saw (or code set)
+    bool mouseDown_ = false; // a press whose release has not come yet
     QListWidgetItem* pressed_ = nullptr;
 };
 

@@ -1,7 +1,7 @@
 #include "SpinEdit.h"
 
-#include <algorithm>
 #include <QRegularExpression>
+#include <algorithm>
 
 TSpinEdit::TSpinEdit(QWidget* parent, int minValue, int maxValue, int increment, int value)
     : TControlOf(parent) {

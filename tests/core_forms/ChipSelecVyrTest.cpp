@@ -12,8 +12,8 @@
 #include "DefGlobals.h"
 #include "Dialogs.h"
 #include "FM33xChipSet.h"
-#include "StubMainWindow.h"
 #include "RecMemo.h"
+#include "StubMainWindow.h"
 
 namespace {
 
@@ -30,7 +30,6 @@ class TQtEnvironment : public ::testing::Environment {
     QApplication* app_ = nullptr;
 };
 const auto* const qtEnvironment = ::testing::AddGlobalTestEnvironment(new TQtEnvironment);
-
 
 struct TMainWndRecorder : TStubMainWindow {
     int voltResets = 0;

@@ -149,9 +149,7 @@ TEST_F(Components, ListBoxReportsEveryChangeTheOperatorMakesOnce) {
         std::function<void()> act;
         std::vector<int> reported; // the selection the handler saw, once per run
     } cases[] = {
-        {"click on another row",
-         [&] { QTest::mouseClick(view, Qt::LeftButton, {}, at(2)); },
-         {2}},
+        {"click on another row", [&] { QTest::mouseClick(view, Qt::LeftButton, {}, at(2)); }, {2}},
         {"press on one row, drag, release on another",
          [&] {
              QTest::mousePress(view, Qt::LeftButton, {}, at(1));
@@ -168,7 +166,7 @@ TEST_F(Components, ListBoxReportsEveryChangeTheOperatorMakesOnce) {
              QTest::mouseRelease(view, Qt::LeftButton, {}, at(1));
          },
          {1}},
-        {"drag out of the list", 
+        {"drag out of the list",
          [&] {
              QTest::mousePress(view, Qt::LeftButton, {}, at(1));
              QTest::mouseMove(view, at(2));
@@ -210,8 +208,9 @@ TEST_F(Components, SpinEditTakesTypedNumbersAndBringsThemIntoItsRange) {
         const char* shown; // while the box has the focus
         int value;
     } cases[] = {
-        {"5000", "5000", 4096}, {"7", "7", 16},     {"100", "100", 100},
-        {"0", "0", 16},         {"", "", 16},       {"-5", "-5", 16},
+        {"5000", "5000", 4096}, {"7", "7", 16},
+        {"100", "100", 100},    {"0", "0", 16},
+        {"", "", 16},           {"-5", "-5", 16},
         {"12a3", "123", 123},   {"99999999999999999999", "99999999999999999999", 4096},
     };
     for (const auto& c : cases) {
