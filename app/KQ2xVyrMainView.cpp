@@ -2,6 +2,7 @@
 // the window-text table of both languages.
 #include <QFont>
 
+#include "DefGlobals.h"
 #include "KQ2xVyrMain.h"
 
 namespace {
@@ -18,6 +19,13 @@ template <class C> TSetText TextOf(C* control) {
 }
 template <class C> TSetText HintOf(C* control) {
     return [control](const std::string& s) { control->SetHint(s); };
+}
+// The prompt replaces the box's text only while no chip is selected: the part name stays, and with
+// it the loaded image, which a change of the box's text would discard.
+TSetText ChipPromptOf(TEdit* box) {
+    return [box](const std::string& s) {
+        if (ChipSelected == 0) box->SetText(s);
+    };
 }
 
 struct TTextRow {
@@ -295,7 +303,7 @@ void TQuorinVyrPrg::ApplyWindowTexts(const TTextPick& pick) {
         {CaptionOf(LabelSNAddr), "S/N Address:", "序列号地址："},
         {CaptionOf(LabelPowUp), "Pow On Time(ms): ", "上电稳定时间(ms)：  "},
         {CaptionOf(LabelPowDW), "Pow Down Time(ms): ", "掉电稳定时间(ms)：   "},
-        {TextOf(MCUNameEdit), "Please select Chip....", "请选择目标MCU的型号..."},
+        {ChipPromptOf(MCUNameEdit), "Please select Chip....", "请选择目标MCU的型号..."},
         {TextOf(ComboBoxCOM), "Select Device......", "请选择通讯口......"},
         {CaptionOf(RadioGpVolt), "Voltage", "接口电平"},
         {CaptionOf(RadioGroupSPDF), "Speed", "编程速度"},

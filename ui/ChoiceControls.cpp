@@ -1,7 +1,7 @@
 #include "ChoiceControls.h"
 
-#include <QApplication>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QRadioButton>
 #include <QSignalBlocker>
 #include <QStyle>
@@ -63,13 +63,48 @@ void TComboBox::SetText(const std::string& text) {
 
 TListBox::TListBox(QWidget* parent) : TControlOf(parent) {
     setSelectionMode(QAbstractItemView::SingleSelection);
-    // A mouse click reports itself on release, also on the item already selected; keyboard moves
-    // report through the current row.
-    QObject::connect(this, &QListWidget::itemClicked, this, [this] { RunHandler(OnClick); });
-    QObject::connect(this, &QListWidget::currentRowChanged, this, [this] {
-        if (QApplication::mouseButtons() == Qt::NoButton) RunHandler(OnClick);
+    // Keys move the selection at once; the mouse moves it from the press on and reports it on the
+    // release.
+    QObject::connect(this, &QListWidget::itemSelectionChanged, this, [this] {
+        if (!mouseDown_) ReportIfChanged();
     });
     QObject::connect(this, &QListWidget::itemDoubleClicked, this, [this] { RunHandler(OnDblClick); });
+}
+
+void TListBox::mousePressEvent(QMouseEvent* e) {
+    PressedAt(e->pos());
+    QListWidget::mousePressEvent(e);
+}
+
+void TListBox::mouseDoubleClickEvent(QMouseEvent* e) {
+    PressedAt(e->pos());
+    QListWidget::mouseDoubleClickEvent(e);
+}
+
+void TListBox::mouseReleaseEvent(QMouseEvent* e) {
+    QListWidget::mouseReleaseEvent(e);
+    if (!mouseDown_) return;
+    mouseDown_ = false;
+    const bool clickOnItem = pressed_ && itemAt(e->pos()) == pressed_;
+    pressed_ = nullptr;
+    if (clickOnItem)
+        Report();
+    else
+        ReportIfChanged();
+}
+
+void TListBox::PressedAt(const QPoint& pos) {
+    mouseDown_ = true;
+    pressed_ = itemAt(pos);
+}
+
+void TListBox::ReportIfChanged() {
+    if (ItemIndex() != reported_) Report();
+}
+
+void TListBox::Report() {
+    reported_ = ItemIndex();
+    RunHandler(OnClick);
 }
 
 QItemSelectionModel::SelectionFlags TListBox::selectionCommand(const QModelIndex& index,
@@ -82,11 +117,14 @@ QItemSelectionModel::SelectionFlags TListBox::selectionCommand(const QModelIndex
 void TListBox::AddItem(const std::string& item) {
     const QSignalBlocker block(this);
     addItem(QStr(item));
+    reported_ = ItemIndex();
 }
 
 void TListBox::ClearItems() {
     const QSignalBlocker block(this);
     clear();
+    pressed_ = nullptr;
+    reported_ = -1;
 }
 
 int TListBox::ItemIndex() const {
@@ -102,6 +140,7 @@ void TListBox::SetItemIndex(int index) {
         clearSelection();
         setCurrentRow(-1);
     }
+    reported_ = ItemIndex();
 }
 
 TRadioGroup::TRadioGroup(QWidget* parent, const std::string& caption, int columns)

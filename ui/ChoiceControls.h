@@ -42,7 +42,9 @@ class TComboBox : public TControlOf<QComboBox> {
 };
 
 // A single-select list: the operator can change the selection but not empty it. The click handler
-// runs on the operator's selections only; code that sets the index or the items is silent.
+// runs once for every change of the selection the operator makes (keys; a press, drag and release
+// of the mouse count as one change, reported on the release) and for a click on the selected item;
+// code that sets the index or the items is silent.
 class TListBox : public TControlOf<QListWidget> {
   public:
     explicit TListBox(QWidget* parent);
@@ -59,6 +61,17 @@ class TListBox : public TControlOf<QListWidget> {
   protected:
     QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
                                                          const QEvent* event) const override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+
+  private:
+    void PressedAt(const QPoint& pos);
+    void ReportIfChanged();
+    void Report();
+    int reported_ = -1;      // the selection the handler last saw (or code set)
+    bool mouseDown_ = false; // a press whose release has not come yet
+    QListWidgetItem* pressed_ = nullptr;
 };
 
 // A captioned group of radio buttons, one per item, stacked in the given number of columns.

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include "Buttons.h"
 #include "Menus.h"
@@ -43,6 +44,12 @@ void TForm::SetKeyPreview(bool on) {
 
 void TForm::showEvent(QShowEvent* e) {
     QDialog::showEvent(e);
+    // The window system's show of a restored window is no new showing of the form.
+    if (e->spontaneous()) return;
+    // Qt hands the form's geometry to the native window only after this event; a handler that
+    // opens a modal box would run the box's nested loop while the native window still has the
+    // platform's default size, and that size would then replace the form's.
+    if (QWindow* native = windowHandle()) native->setGeometry(geometry());
     RunHandler(OnShow);
 }
 

@@ -28,6 +28,8 @@ class TForm : public QDialog {
     void SetModalResult(TModalResult result);
     void Close() { close(); }
 
+    // Runs each time the form is shown by code (show, ShowModal); not when the window system shows
+    // it again after a minimise.
     THandlerEvent OnShow;
     THandlerEvent OnClose;
     // With key preview on, OnKeyPress sees every character key typed anywhere in the form before

@@ -229,7 +229,7 @@ TEST_F(Commands, TheAddressReadTakesTheDialogsRangeAndRefusesALengthOfZero) {
     EXPECT_EQ(PendCmd[0], pcInit);
     ReadAddress(w, [](TSetAddressForm& f) {
         f.EditAddr->SetText("0x00001238");
-        f.SpinEditRD->SetValue(64);
+        TypeOver(*f.SpinEditRD, "64");
         f.BitBtnOK->click();
     });
     EXPECT_EQ(RdStartAdr, 0x1230u);

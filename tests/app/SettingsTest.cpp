@@ -122,45 +122,50 @@ TEST_F(Settings, EachControlSetsItsOwnBitOfTheControlFlagBytes) {
     }
 }
 
-TEST_F(Settings, TimesAreCollectedInTheirUnitsByIntegerDivision) {
+// The times are typed; a number outside a box's range counts as the nearest end of the range.
+TEST_F(Settings, TypedTimesAreCollectedInTheirUnitsByIntegerDivision) {
     const struct {
-        int in, out, vdd, pwdn, rtm;
+        const char *in, *out, *vdd, *pwdn, *rtm;
         uint8_t inT, outT, vddT, pwdnT;
         uint16_t rtmT;
     } cases[] = {
-        {1500, 2000, 2000, 1000, 2000, 50, 66, 200, 100, 200},
-        {300, 300, 100, 10, 100, 10, 10, 10, 1, 10},
-        {539, 569, 109, 19, 119, 17, 18, 10, 1, 11},
+        {"1500", "2000", "2000", "1000", "2000", 50, 66, 200, 100, 200},
+        {"300", "300", "100", "10", "100", 10, 10, 10, 1, 10},
+        {"539", "569", "109", "19", "119", 17, 18, 10, 1, 11},
+        {"5000", "9999", "2001", "1001", "65535", 50, 66, 200, 100, 200},
+        {"7", "0", "99", "9", "1", 10, 10, 10, 1, 10},
     };
     TQuorinVyrPrg& w = StartWithChip();
     for (const auto& c : cases) {
-        w.SpinEditIn->SetValue(c.in);
-        w.SpinEditOut->SetValue(c.out);
-        w.SpinEditVddTim->SetValue(c.vdd);
-        w.SpinEditPwDnTim->SetValue(c.pwdn);
-        w.SpinEditRTM->SetValue(c.rtm);
+        TypeOver(*w.SpinEditIn, c.in);
+        TypeOver(*w.SpinEditOut, c.out);
+        TypeOver(*w.SpinEditVddTim, c.vdd);
+        TypeOver(*w.SpinEditPwDnTim, c.pwdn);
+        TypeOver(*w.SpinEditRTM, c.rtm);
         w.CollectCtrlCfg();
-        EXPECT_EQ(InStbTime, c.inT);
-        EXPECT_EQ(OutStbTime, c.outT);
-        EXPECT_EQ(VddOnTime, c.vddT);
-        EXPECT_EQ(PwDnTime, c.pwdnT);
-        EXPECT_EQ(RtmTime, c.rtmT);
+        EXPECT_EQ(InStbTime, c.inT) << c.in;
+        EXPECT_EQ(OutStbTime, c.outT) << c.out;
+        EXPECT_EQ(VddOnTime, c.vddT) << c.vdd;
+        EXPECT_EQ(PwDnTime, c.pwdnT) << c.pwdn;
+        EXPECT_EQ(RtmTime, c.rtmT) << c.rtm;
     }
     w.ChkBoxAuto->SetChecked(false);
     w.CollectCtrlCfg();
     EXPECT_EQ(AutoStartEn, 0);
 }
 
-TEST_F(Settings, ACountLimitOfZeroSwitchesTheLimitOff) {
+TEST_F(Settings, ATypedCountLimitIsCollectedAndZeroSwitchesTheLimitOff) {
     TQuorinVyrPrg& w = StartWithChip();
     w.CheckBoxCtrl->SetChecked(true);
     EXPECT_TRUE(w.SpinEditNum->Enabled());
     EXPECT_EQ(CountCtrl, 15);
-    w.SpinEditNum->SetValue(500);
-    w.CollectCtrlCfg();
-    EXPECT_EQ(CountCtrl, 15);
-    EXPECT_EQ(CountLimit, 500u);
-    w.SpinEditNum->SetValue(0);
+    for (const auto& [typed, limit] : {std::pair{"500", 500u}, std::pair{"1234567890", 999999999u}}) {
+        TypeOver(*w.SpinEditNum, typed);
+        w.CollectCtrlCfg();
+        EXPECT_EQ(CountCtrl, 15) << typed;
+        EXPECT_EQ(CountLimit, limit) << typed;
+    }
+    TypeOver(*w.SpinEditNum, "0");
     w.CollectCtrlCfg();
     EXPECT_FALSE(w.CheckBoxCtrl->Checked());
     EXPECT_EQ(CountCtrl, 0);

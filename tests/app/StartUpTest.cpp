@@ -1,5 +1,6 @@
 // The window's start-up: shared state, texts by the system language, the missing-firmware notice
 // and command-line mode.
+#include <QWindow>
 #include <algorithm>
 #include <tuple>
 
@@ -166,6 +167,24 @@ TEST_F(MainWindow, HexViewsGetTheirHeaderRowAndColumnWidths) {
     EXPECT_EQ(w.ViewPageCtrl->ActivePage(), w.ChipSett);
     EXPECT_EQ(w.PageControlSet->ActivePage(), w.TabSheetSN);
     EXPECT_FALSE(w.TabSheetEEP->TabVisible());
+}
+
+// The missing-firmware box opens inside the show event, before the window system has the
+// window's size; the box's nested loop must not give the window the platform's default size.
+TEST_F(MainWindow, TheShownWindowHasItsClientSizeUnderTheMenuBarInBothLanguages) {
+    dialogs.RunNestedLoop = true;
+    for (const uint16_t langId : {platform::LANGID_ZH_CN, platform::LANGID_EN_US}) {
+        TQuorinVyrPrg& w = Start({}, langId);
+        ASSERT_EQ(dialogs.Messages.size(), 1u) << "the box opened during the start-up";
+        QApplication::processEvents();
+        const int menuBar = w.MainMenu1->height();
+        EXPECT_GT(menuBar, 0);
+        EXPECT_EQ(w.size(), QSize(919, 596 + menuBar)) << langId;
+        EXPECT_EQ(w.windowHandle()->size(), w.size()) << langId;
+        EXPECT_EQ(w.Client()->geometry(), QRect(0, menuBar, 919, 596)) << langId;
+        window.reset();
+        dialogs.Messages.clear();
+    }
 }
 
 TEST_F(MainWindow, TheWindowHasItsFixedClientSizeAndTheDesignedControls) {

@@ -3,6 +3,7 @@
 #include <QTimer>
 
 #include "About.h"
+#include "ChipChoice.h"
 #include "Clipboard.h"
 #include "DefFlags.h"
 #include "LanguagSX.h"
@@ -60,17 +61,59 @@ TEST_F(MainWindow, StatusPanelTwoKeepsItsTextOverALanguageSwitch) {
     EXPECT_EQ(w.StatusBar1->PanelText(2), "/tmp/a.hex");
 }
 
-TEST_F(MainWindow, LanguageSwitchWithAChipSelectedActsAsAChipNameChange) {
+TEST_F(MainWindow, LanguageSwitchWithAChipSelectedKeepsThePartAndTheLoadedWork) {
     TQuorinVyrPrg& w = Start();
-    ChipSelected = 1;
+    ChooseChip(w, SeriesFM33FR0); // a part with a data-flash area
+    const std::string part = ChipName;
     DataLoaded = 1;
-    ChipName = "FM33LC046N";
+    FlashReadDone = 1;
     w.HexViewer->SetRowCount(100);
+    w.EEPDataView->SetRowCount(20);
+    w.ChkBoxChip->SetChecked(true);
+    w.ChkBoxPrgDF->SetChecked(true);
+    w.ChkBoxErsDF->SetChecked(true);
+    const std::vector<std::string> lines = LogLines();
+    for (TMenuItem* language : {w.English1, w.Chinese1}) {
+        language->Click();
+        EXPECT_EQ(w.MCUNameEdit->Text(), part);
+        EXPECT_EQ(ChipSelected, 1);
+        EXPECT_EQ(ChipName, part);
+        EXPECT_EQ(DataLoaded, 1);
+        EXPECT_EQ(FlashReadDone, 1);
+        EXPECT_EQ(w.HexViewer->RowCount(), 100);
+        EXPECT_EQ(w.EEPDataView->RowCount(), 20);
+        EXPECT_TRUE(w.ChkBoxChip->Checked());
+        EXPECT_TRUE(w.ChkBoxPrgDF->Checked());
+        EXPECT_TRUE(w.ChkBoxErsDF->Checked());
+        EXPECT_EQ(LogLines(), lines) << "no chip-change line";
+    }
+}
+
+// The window system shows a restored window again; that is no new start-up.
+TEST_F(MainWindow, RestoringTheWindowFromMinimisedKeepsTheWorkAndThePorts) {
+    TQuorinVyrPrg& w = Start();
     w.English1->Click();
-    EXPECT_EQ(DataLoaded, 0);
-    EXPECT_EQ(ChipSelected, 1) << "the chip stays selected";
-    EXPECT_EQ(w.HexViewer->RowCount(), 1);
-    EXPECT_EQ(LogLines().back(), "> 09:05:07 Chip \"Please select Chip....\" has been selected!");
+    ChooseChip(w, SeriesFM33LC0);
+    FlashBuf[0x100] = 0x5A;
+    DataLoaded = 1;
+    FindDevReq = 0; // the start-up search has run
+    ports[0]->OpenComm();
+    const std::vector<std::string> lines = LogLines();
+    const size_t boxes = dialogs.Messages.size();
+    w.showMinimized();
+    w.showNormal();
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(FlashBuf[0x100], 0x5A);
+    EXPECT_EQ(DataLoaded, 1);
+    EXPECT_EQ(ChipSelected, 1);
+    EXPECT_EQ(w.MCUNameEdit->Text(), ChipName);
+    EXPECT_EQ(IsEnglish, 1);
+    EXPECT_TRUE(w.English1->Checked());
+    EXPECT_EQ(FindDevReq, 0) << "no new device search";
+    EXPECT_NE(ports[0]->Handle(), 0u);
+    EXPECT_TRUE(journal.empty());
+    EXPECT_EQ(LogLines(), lines);
+    EXPECT_EQ(dialogs.Messages.size(), boxes);
 }
 
 TEST_F(MainWindow, InfoLinesCarryTheTimeOfDayAndTheTextAsGiven) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QTest>
 #include <QTimer>
 #include <functional>
 #include <vector>
@@ -176,6 +177,32 @@ TEST_F(ChipSelection, TheChosenPartSendsItsSeriesCodeAndListPosition) {
         EXPECT_EQ(MCUNameEdit.Text(), c.Name);
         EXPECT_EQ(memo.lines.back(), c.Log);
     }
+}
+
+// Presses the mouse on one row, drags it over the rows between and releases it on the other.
+void Drag(TListBox& list, int fromRow, int toRow) {
+    QWidget* view = list.viewport();
+    const auto at = [&](int row) { return list.visualItemRect(list.item(row)).center(); };
+    QTest::mousePress(view, Qt::LeftButton, {}, at(fromRow));
+    const int step = toRow > fromRow ? 1 : -1;
+    for (int row = fromRow + step; row != toRow + step; row += step)
+        QTest::mouseMove(view, at(row));
+    QTest::mouseRelease(view, Qt::LeftButton, {}, at(toRow));
+}
+
+TEST_F(ChipSelection, DraggingTheSelectionInBothListsChoosesThePartTheListsShow) {
+    std::string shown;
+    PressChipButton([&](TFM3xChipSelFm& f) {
+        Drag(*f.ListBoxSeries, 4, 5); // FM33LC0xx to FM33LG0xx
+        Drag(*f.ListBoxChips, 0, 3);
+        shown = f.EditSelChip->Text();
+        f.BitBtnOK->click();
+    });
+    EXPECT_EQ(shown, "FM33LG043");
+    EXPECT_EQ(ChipName, "FM33LG043");
+    EXPECT_EQ(ChipSeriesCode, 0x12);
+    EXPECT_EQ(ChipPartIdx, 3);
+    EXPECT_EQ(MCUNameEdit.Text(), "FM33LG043");
 }
 
 TEST_F(ChipSelection, ATypedNameBecomesTheChipNameWithItsOwnFlashSize) {

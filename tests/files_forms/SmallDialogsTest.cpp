@@ -102,15 +102,16 @@ TSetAddressForm* OpenAddressForm() {
     return dynamic_cast<TSetAddressForm*>(QApplication::activeModalWidget());
 }
 
-// Runs the dialog as the read-address command does, typing the two values and pressing OK.
-void ReadWith(const std::string& address, int length, bool ok = true) {
+// Runs the dialog as the read-address command does, typing the two values and pressing OK (Enter
+// in the length box presses the default button).
+void ReadWith(const std::string& address, const char* length, bool ok = true) {
     QTimer::singleShot(0, [=] {
         TSetAddressForm* form = OpenAddressForm();
         ASSERT_NE(form, nullptr);
-        form->EditAddr->SetText(address);
-        form->SpinEditRD->SetValue(length);
+        TypeOver(*form->EditAddr, QString::fromStdString(address));
+        TypeOver(*form->SpinEditRD, length);
         if (ok)
-            form->BitBtnOK->click();
+            QTest::keyClick(form->SpinEditRD, Qt::Key_Return);
         else
             form->close();
     });
@@ -136,12 +137,13 @@ TEST_F(ReadAddressDialog, FirstShowingOffersAddressZeroAndLength16) {
 TEST_F(ReadAddressDialog, OkAlignsTheAddressDownAndBringsTheLengthInRange) {
     struct TCase {
         const char* Address;
-        int Length;
+        const char* Length;
         uint32_t Start;
         uint16_t Len;
     };
-    for (const TCase c : {TCase{"0x10F", 100, 0x100, 100}, TCase{"4096", 5000, 0x1000, 4096},
-                          TCase{" $20", 7, 0x20, 16}, TCase{"x1FFFFC0A", 4096, 0x1FFFFC00, 4096}}) {
+    for (const TCase c : {TCase{"0x10F", "100", 0x100, 100}, TCase{"4096", "5000", 0x1000, 4096},
+                          TCase{" $20", "7", 0x20, 16}, TCase{"x1FFFFC0A", "4096", 0x1FFFFC00, 4096},
+                          TCase{"0", "", 0, 16}, TCase{"0", "37", 0, 37}}) {
         ReadWith(c.Address, c.Length);
         EXPECT_EQ(RdStartAdr, c.Start) << c.Address;
         EXPECT_EQ(RdLength, c.Len) << c.Address;
@@ -152,8 +154,8 @@ TEST_F(ReadAddressDialog, OkAlignsTheAddressDownAndBringsTheLengthInRange) {
 }
 
 TEST_F(ReadAddressDialog, BadAddressKeepsThePreviousValuesAndTheDialogShowsThemNextTime) {
-    ReadWith("0x2000", 64);
-    ReadWith("20h", 256);
+    ReadWith("0x2000", "64");
+    ReadWith("20h", "256");
     EXPECT_EQ(Texts(), std::vector<std::string>{"'20h' is not a valid integer value"});
     EXPECT_EQ(RdStartAdr, 0x2000u);
     EXPECT_EQ(RdLength, 64);
@@ -164,7 +166,7 @@ TEST_F(ReadAddressDialog, BadAddressKeepsThePreviousValuesAndTheDialogShowsThemN
     });
     ShowReadAddressDialog(nullptr);
     EXPECT_EQ(address, "0x00002000");
-    ReadWith("0x4000", 32, false);
+    ReadWith("0x4000", "32", false);
     EXPECT_EQ(RdStartAdr, 0x2000u) << "closed without OK";
 }
 

@@ -3,6 +3,8 @@
 
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QTest>
+#include <functional>
 #include <stdexcept>
 
 #include "Buttons.h"
@@ -13,6 +15,7 @@
 #include "Gauge.h"
 #include "Menus.h"
 #include "RecGauge.h"
+#include "SpinEdit.h"
 #include "TextControls.h"
 #include "UiTestSupport.h"
 
@@ -123,17 +126,106 @@ TEST_F(Components, ListBoxCodeIsSilentAndTheOperatorCannotEmptyIt) {
     EXPECT_EQ(list.ItemIndex(), 0);
     EXPECT_EQ(clicks, 0);
     // A Ctrl+click on the selected item would deselect it in a plain Qt list.
-    const QModelIndex first = list.model()->index(0, 0);
-    QMouseEvent ctrlClick(QEvent::MouseButtonPress, QPointF(list.visualRect(first).center()),
-                          QPointF(list.viewport()->mapToGlobal(list.visualRect(first).center())),
-                          Qt::LeftButton, Qt::LeftButton, Qt::ControlModifier);
-    QApplication::sendEvent(list.viewport(), &ctrlClick);
+    form.show();
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, Qt::ControlModifier,
+                      list.visualItemRect(list.item(0)).center());
     EXPECT_EQ(list.ItemIndex(), 0);
-    list.setCurrentRow(2); // as keyboard navigation does
-    EXPECT_EQ(list.ItemIndex(), 2);
-    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(clicks, 1) << "a click on the selected item";
     list.ClearItems();
     EXPECT_EQ(list.ItemIndex(), -1);
+}
+
+// The chip dialog combines the selections of two lists, so no change the operator makes may pass
+// unreported, and none may be reported twice.
+TEST_F(Components, ListBoxReportsEveryChangeTheOperatorMakesOnce) {
+    TListBox list(client);
+    list.SetBounds(0, 0, 200, 200);
+    for (const char* item : {"FM33A0xx", "FM33G0xx", "FM33M0xx", "FM33L0xx", "FM33LC0xx"})
+        list.AddItem(item);
+    form.show();
+    QWidget* view = list.viewport();
+    const auto at = [&](int row) { return list.visualItemRect(list.item(row)).center(); };
+    const struct {
+        const char* action;
+        std::function<void()> act;
+        std::vector<int> reported; // the selection the handler saw, once per run
+    } cases[] = {
+        {"click on another row", [&] { QTest::mouseClick(view, Qt::LeftButton, {}, at(2)); }, {2}},
+        {"press on one row, drag, release on another",
+         [&] {
+             QTest::mousePress(view, Qt::LeftButton, {}, at(1));
+             QTest::mouseMove(view, at(2));
+             QTest::mouseMove(view, at(3));
+             QTest::mouseRelease(view, Qt::LeftButton, {}, at(3));
+         },
+         {3}},
+        {"drag away and back to the pressed row",
+         [&] {
+             QTest::mousePress(view, Qt::LeftButton, {}, at(1));
+             QTest::mouseMove(view, at(4));
+             QTest::mouseMove(view, at(1));
+             QTest::mouseRelease(view, Qt::LeftButton, {}, at(1));
+         },
+         {1}},
+        {"drag out of the list",
+         [&] {
+             QTest::mousePress(view, Qt::LeftButton, {}, at(1));
+             QTest::mouseMove(view, at(2));
+             QTest::mouseRelease(view, Qt::LeftButton, {}, QPoint(150, 190));
+         },
+         {2}},
+        {"click on the selected row", [&] { QTest::mouseClick(view, Qt::LeftButton, {}, at(0)); }, {0}},
+        {"two arrow keys",
+         [&] {
+             QTest::keyClick(&list, Qt::Key_Down);
+             QTest::keyClick(&list, Qt::Key_Down);
+         },
+         {1, 2}},
+        {"End key", [&] { QTest::keyClick(&list, Qt::Key_End); }, {4}},
+        {"wheel only scrolls",
+         [&] {
+             QWheelEvent wheel(QPointF(at(1)), QPointF(view->mapToGlobal(at(1))), QPoint(), QPoint(0, -120),
+                               Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+             QApplication::sendEvent(view, &wheel);
+         },
+         {}},
+        {"code sets the index", [&] { list.SetItemIndex(3); }, {}},
+    };
+    for (const auto& c : cases) {
+        list.SetItemIndex(0);
+        std::vector<int> reported;
+        list.OnClick = [&] { reported.push_back(list.ItemIndex()); };
+        c.act();
+        EXPECT_EQ(reported, c.reported) << c.action;
+    }
+}
+
+// Any number may be typed; it is brought into the range when the operator leaves the box, and the
+// value read before that is already the number brought into the range.
+TEST_F(Components, SpinEditTakesTypedNumbersAndBringsThemIntoItsRange) {
+    TSpinEdit spin(client, 16, 4096, 16, 16);
+    const struct {
+        const char* typed;
+        const char* shown; // while the box has the focus
+        int value;
+    } cases[] = {
+        {"5000", "5000", 4096}, {"7", "7", 16},
+        {"100", "100", 100},    {"0", "0", 16},
+        {"", "", 16},           {"-5", "-5", 16},
+        {"12a3", "123", 123},   {"99999999999999999999", "99999999999999999999", 4096},
+    };
+    for (const auto& c : cases) {
+        TypeOver(spin, c.typed);
+        EXPECT_EQ(spin.text(), c.shown) << c.typed;
+        EXPECT_EQ(spin.Value(), c.value) << c.typed;
+        QFocusEvent leave(QEvent::FocusOut, Qt::TabFocusReason);
+        QApplication::sendEvent(&spin, &leave);
+        EXPECT_EQ(spin.text(), QString::number(c.value)) << c.typed << " after leaving";
+        EXPECT_EQ(spin.Value(), c.value) << c.typed << " after leaving";
+    }
+    spin.SetValue(100);
+    QTest::keyClick(&spin, Qt::Key_Up);
+    EXPECT_EQ(spin.Value(), 116) << "the arrows step by the increment";
 }
 
 TEST_F(Components, GaugeNeverShowsMoreThanItsMaximumAndTheRecorderOfTheEngineTestsAgrees) {

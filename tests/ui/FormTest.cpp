@@ -44,6 +44,21 @@ TEST_F(ModalForm, HasTheClientSizeItWasGiven) {
     form.Close();
 }
 
+TEST_F(ModalForm, ShowHandlerRunsForEveryShowingButNotWhenTheWindowIsRestored) {
+    int shows = 0;
+    form.OnShow = [&] { ++shows; };
+    form.show();
+    EXPECT_EQ(shows, 1);
+    form.showMinimized();
+    form.showNormal(); // the window system shows the restored window again
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_EQ(shows, 1);
+    form.hide();
+    form.show();
+    EXPECT_EQ(shows, 2);
+    form.Close();
+}
+
 TEST_F(ModalForm, TimersTickWhileItIsOpenAndTheOkButtonClosesItWithOk) {
     int okClicks = 0;
     ok.OnClick = [&] { ++okClicks; };

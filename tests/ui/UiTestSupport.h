@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QTest>
 #include <functional>
 #include <string>
 #include <vector>
@@ -39,6 +40,13 @@ inline bool PumpUntil(const std::function<bool()>& done, int guardMs = 10000) {
     return true;
 }
 
+// Types the text over what the box shows, key by key, as the operator does.
+inline void TypeOver(QWidget& box, const QString& text) {
+    QTest::keyClick(&box, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(&box, Qt::Key_Backspace);
+    QTest::keyClicks(&box, text);
+}
+
 struct TShownMessage {
     std::string Text;
     TMsgDlgType Type;
@@ -52,6 +60,7 @@ class TDialogRecorder : public IDialogAnswerer {
 
     TModalResult MessageBox(const std::string& text, TMsgDlgType type, TMsgDlgButtons) override {
         Messages.push_back({text, type});
+        if (RunNestedLoop) QApplication::processEvents();
         return Answer;
     }
     bool FileDialog(TFileDialog& dialog) override {
@@ -65,4 +74,7 @@ class TDialogRecorder : public IDialogAnswerer {
     std::vector<std::string> Files;
     TModalResult Answer = mrOk;
     std::string ChosenFile;
+    // A real box runs a nested event loop before it is answered: the events pending when it opens
+    // are handled inside it.
+    bool RunNestedLoop = false;
 };
