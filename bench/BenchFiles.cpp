@@ -42,7 +42,7 @@ double SrecCatS(const std::string& args) {
     });
 }
 
-using TReader = uint8_t (*)(const std::string&, uint32_t&, uint32_t&, uint32_t&, IMessageSink*);
+using TReader = uint8_t (*)(const std::string&, uint32_t&, uint32_t&, uint32_t&, IMessageSink*, uint32_t*);
 using TWriter = void (*)(const std::string&, std::span<const uint8_t>, uint32_t, uint32_t, uint32_t);
 
 struct TFormat {
@@ -63,7 +63,7 @@ void BenchFormat(const TFormat& f, int runs) {
     Measure(std::string("load 2 MiB ") + f.Name + " against srec_cat to binary", "s", runs, [&] {
         uint32_t minAdr = 0, maxAdr = 0, sum = 0;
         const double ours = TimedS([&] {
-            if (f.Read(file, minAdr, maxAdr, sum, nullptr) != 0)
+            if (f.Read(file, minAdr, maxAdr, sum, nullptr, nullptr) != 0)
                 throw std::runtime_error("the file did not load");
         });
         return TSample{ours, SrecCatS(file + " " + f.SrecName + " -o " + out + ".bin -binary")};
