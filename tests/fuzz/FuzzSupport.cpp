@@ -123,7 +123,8 @@ TScratchFile::TScratchFile(const std::string& name) : path_((ScratchFolder() / n
 void TScratchFile::Write(std::string_view content) const {
     std::FILE* out = std::fopen(path_.c_str(), "wb");
     Check(out != nullptr);
-    Check(std::fwrite(content.data(), 1, content.size(), out) == content.size());
+    // An empty input's data may be null, which fwrite must not get.
+    Check(content.empty() || std::fwrite(content.data(), 1, content.size(), out) == content.size());
     Check(std::fclose(out) == 0);
 }
 
