@@ -23,9 +23,9 @@ inline void ChooseChip(TQuorinVyrPrg& w, int seriesRow, int partIdx = 0) {
         auto* dialog = w.findChild<TFM3xChipSelFm*>();
         ASSERT_NE(dialog, nullptr);
         ClickRow(*dialog->ListBoxSeries, seriesRow);
-        ASSERT_EQ(dialog->ListBoxSeries->ItemIndex(), seriesRow);
+        EXPECT_EQ(dialog->ListBoxSeries->ItemIndex(), seriesRow);
         ClickRow(*dialog->ListBoxChips, partIdx);
-        ASSERT_EQ(dialog->ListBoxChips->ItemIndex(), partIdx);
+        EXPECT_EQ(dialog->ListBoxChips->ItemIndex(), partIdx);
         dialog->BitBtnOK->click();
     });
     w.DevButton->click();
