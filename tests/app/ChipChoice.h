@@ -1,5 +1,6 @@
 #pragma once
 // Chooses a chip through the chip button's dialog, as the operator does.
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -11,14 +12,20 @@ constexpr int SeriesFM33LC0 = 4;  // no EEP area
 constexpr int SeriesFM33FR0 = 10; // 8 KiB EEP area
 constexpr int SeriesFM33FH0 = 11; // EEP area, RunCfgFlags bit 3
 
+// The row scrolled into view and clicked with the left mouse button.
+inline void ClickRow(TListBox& list, int row) {
+    list.scrollToItem(list.item(row));
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.visualItemRect(list.item(row)).center());
+}
+
 inline void ChooseChip(TQuorinVyrPrg& w, int seriesRow, int partIdx = 0) {
     QTimer::singleShot(0, &w, [&w, seriesRow, partIdx] {
         auto* dialog = w.findChild<TFM3xChipSelFm*>();
         ASSERT_NE(dialog, nullptr);
-        dialog->ListBoxSeries->SetItemIndex(seriesRow);
-        dialog->ListBoxSeries->OnClick();
-        dialog->ListBoxChips->SetItemIndex(partIdx);
-        dialog->ListBoxChips->OnClick();
+        ClickRow(*dialog->ListBoxSeries, seriesRow);
+        EXPECT_EQ(dialog->ListBoxSeries->ItemIndex(), seriesRow);
+        ClickRow(*dialog->ListBoxChips, partIdx);
+        EXPECT_EQ(dialog->ListBoxChips->ItemIndex(), partIdx);
         dialog->BitBtnOK->click();
     });
     w.DevButton->click();

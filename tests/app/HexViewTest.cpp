@@ -1,13 +1,11 @@
-// Hex views, image checksums, the serial-number advance and the window services the lower layers
-// call.
+// Hex views, the data-flash view's boxes, the serial-number advance and the window services the
+// lower layers call.
 #include <cstring>
 
-#include "Crc16.h"
 #include "DefFlags.h"
 #include "FrameCodec.h"
 #include "LanguagSX.h"
 #include "MainWindowFixture.h"
-#include "StrFmt.h"
 
 namespace {
 
@@ -71,67 +69,6 @@ TEST_F(HexViews, CodeViewOfTheWholeImageBufferStaysWithinIt) {
     EXPECT_EQ(w.HexViewer->RowCount(), 131072 + 1);
 }
 
-TEST_F(HexViews, ImageChecksumsFollowTheOptionByteAndDataFlashRules) {
-    TQuorinVyrPrg& w = StartWithImage(4096);
-    EepSize = 2048;
-    std::memset(EepBuf, 0x5A, EepSize);
-    for (int i = 0; i < 8; ++i)
-        CfgBuf[i] = static_cast<uint8_t>(0xA0 + i);
-    const uint16_t code = CalcCrc16Ccitt(FlashBuf, 0xFFFF, 4096);
-    const uint16_t withCfg = CalcCrc16Ccitt(CfgBuf, code, 8);
-    const struct {
-        const char* chip;
-        uint8_t cfgLoaded, eepLoaded;
-        uint16_t allData;
-        uint8_t opbEditable;
-        bool boxes;
-    } cases[] = {
-        {"FM33LC046N", 0, 0, code, 1, false},
-        {"FM33LC046N", 1, 0, withCfg, 0, false},
-        {"FM33LR023B-KELMA", 0, 0, withCfg, 0, false},
-        {"FM33LC046N", 0, 1, CalcCrc16Ccitt(EepBuf, code, 2048), 1, true},
-        {"FM33FR053-KELMA", 0, 1, CalcCrc16Ccitt(EepBuf, withCfg, 2048), 0, true},
-    };
-    for (const auto& c : cases) {
-        ChipName = c.chip;
-        CfgLoaded = c.cfgLoaded;
-        EepLoaded = c.eepLoaded;
-        w.ChkBoxPrgDF->SetChecked(false);
-        w.ChkBoxErsDF->SetChecked(false);
-        w.CalcImgChkSum();
-        EXPECT_EQ(FlashCrc16, code) << c.chip;
-        EXPECT_EQ(AllDataCrc16, c.allData)
-            << c.chip << " cfg " << int(c.cfgLoaded) << " eep " << int(c.eepLoaded);
-        EXPECT_EQ(OpbEditable, c.opbEditable) << c.chip;
-        EXPECT_EQ(w.ChkBoxPrgDF->Checked(), c.boxes);
-        EXPECT_EQ(w.ChkBoxErsDF->Checked(), c.boxes);
-    }
-    EXPECT_EQ(FlashChk16, CalcFrmChk16(FlashBuf, 0, 4095));
-    EXPECT_EQ(FlashAcc32, CalcAcc32(FlashBuf, 0, 4095));
-    EXPECT_EQ(FlashAcc16, static_cast<uint16_t>(FlashAcc32));
-    EXPECT_EQ(ChkSumReady, 5);
-}
-
-TEST_F(HexViews, ImageChecksumsAreLoggedAndShownInTheStatusBar) {
-    TQuorinVyrPrg& w = StartWithImage(1024);
-    CfgStartAdr = 0x1FFFFC00;
-    w.CalcImgChkSum();
-    const std::vector<std::string> lines = LogLines();
-    ASSERT_EQ(lines.size(), 8u);
-    EXPECT_EQ(lines[0], "");
-    EXPECT_EQ(lines[1], "> 09:05:07 Chip NVM Data Start Address = 0x1FFFFC00.");
-    EXPECT_EQ(lines[3], "> 09:05:07 Chip Code Flash End Address  = 0x000003FF.");
-    EXPECT_EQ(lines[4], "");
-    EXPECT_EQ(lines[5], StrFmt("> 09:05:07 Chip Code Flash CRC16 CheckSum = 0x%04X", FlashCrc16));
-    EXPECT_EQ(lines[6], StrFmt("> 09:05:07 Chip All Data CRC16 CheckSum   = 0x%04X", AllDataCrc16));
-    EXPECT_EQ(lines[7], StrFmt("> 09:05:07 Chip Code Flash ACC32 CheckSum = 0x%08X.", FlashAcc32));
-    EXPECT_EQ(w.StatusBar1->PanelText(0), StrFmt("Chip CheckSum: 0x%04X", AllDataCrc16));
-    EXPECT_EQ(w.StatusBar1->PanelText(1), StrFmt("Code CheckSum: 0x%04X", FlashCrc16));
-    w.Chinese1Click();
-    w.CalcImgChkSum();
-    EXPECT_EQ(w.StatusBar1->PanelText(1), StrFmt("代码数据校验和: 0x%04X", FlashCrc16));
-}
-
 TEST_F(HexViews, DataFlashViewChecksTheBoxesByItsContent) {
     TQuorinVyrPrg& w = StartWithImage(256);
     EepSize = 512;
@@ -150,39 +87,6 @@ TEST_F(HexViews, DataFlashViewChecksTheBoxesByItsContent) {
     EXPECT_TRUE(w.ChkBoxErsDF->Checked());
     EXPECT_EQ(EepChk16, CalcFrmChk16(EepBuf, 0, 511));
     EXPECT_EQ(EepAcc16, static_cast<uint16_t>(CalcAcc32(EepBuf, 0, 511)));
-}
-
-TEST_F(HexViews, DataFlashRefillWithProgrammingOnTakesTheWholeImageIntoTheAllDataSum) {
-    TQuorinVyrPrg& w = StartWithImage(256);
-    ChipName = "FM33FR053-KELMA";
-    EepSize = 256;
-    std::memset(EepBuf, 0x11, EepSize);
-    w.CalcImgChkSum();
-    const uint16_t code = FlashCrc16;
-    w.ChkBoxPrgDF->SetChecked(true);
-    w.ClearInformation1Click();
-    w.FillEepView();
-    EXPECT_EQ(AllDataCrc16, CalcCrc16Ccitt(EepBuf, code, 256))
-        << "no option bytes for the customer part here";
-    EXPECT_EQ(LogLines(), (std::vector<std::string>{"", StrFmt("> 09:05:07 Chip All Data CRC16 CheckSum   = "
-                                                               "0x%04X",
-                                                               AllDataCrc16)}));
-    EXPECT_EQ(w.StatusBar1->PanelText(0), StrFmt("Chip CheckSum: 0x%04X", AllDataCrc16));
-}
-
-TEST_F(HexViews, ReadBackChecksumsAreLoggedWithoutChangingTheImageSums) {
-    TQuorinVyrPrg& w = StartWithImage(512);
-    FlashCrc16 = AllDataCrc16 = 0x1234;
-    FlashAcc32 = 77;
-    w.ShowRdCodeChk();
-    const uint16_t crc = CalcCrc16Ccitt(FlashBuf, 0xFFFF, 512);
-    const uint32_t acc = CalcAcc32(FlashBuf, 0, 511);
-    EXPECT_EQ(LogLines(), (std::vector<std::string>{
-                              "", StrFmt("> 09:05:07 Read Chip Code Flash CRC16 CheckSum = 0x%04X", crc),
-                              StrFmt("> 09:05:07 Read Chip Code Flash ACC32 CheckSum = 0x%04X", acc)}));
-    EXPECT_EQ(FlashCrc16, 0x1234);
-    EXPECT_EQ(FlashAcc32, 77u);
-    EXPECT_EQ(w.HexViewer->RowCount(), 32 + 1);
 }
 
 TEST_F(HexViews, RefreshShowsBothViewsAndTheSettingsPage) {

@@ -1,4 +1,5 @@
 #include "EngineTestKit.h"
+#include "ResultTexts.h"
 #include "SerialRuns.h"
 #include "StepStarters.h"
 #include "UnitProgress.h"
@@ -17,52 +18,8 @@ class ReplyHandlersTest : public EngineTest {
     }
 };
 
-TEST_F(ReplyHandlersTest, EveryResultCodeEndsWithItsTextAndGaugeColourInBothLanguages) {
-    struct Case {
-        uint8_t code;
-        const char* en;
-        const char* zh;
-    };
-    const Case cases[] = {
-        {0x00, "Operation Success!", "操作成功！"},
-        {0x06, "Operation Success!", "操作成功！"},
-        {0x10, "Opertaion Failed! Error Code : 016/0x10.", "操作失败！错误代码: 016/0x10"},
-        {0x13, "Chip has been Read Out Protected!", "芯片已经被读保护！"},
-        {0x15, "Command Execute Failed!", "命令执行失败!"},
-        {0x20, "Packet Error!", "数据包错误！"},
-        {0x23, "Opertaion Failed! Error Code : 035/0x23.", "操作失败！错误代码: 035/0x23"},
-        {0x25, "Unknow Command or not Support!", "命令不正确或不认识!"},
-        {0x2C, "Flash Memory Error!", "Flash Memory错误！"},
-        {0x31, "Data Verify error!", "数据编程校验错误!"},
-        {0x34, "Chip check Sum unmatched!", "芯片校验和不正确！"},
-        {0x36, "Chip error!", "芯片型号错误或不存在!"},
-        {0x38, "Manufacturing error!", "芯片型号与厂家不匹配!"},
-        {0x40, "Command Execute Time Out!", "命令执行超时!"},
-        {0x45, "Command Execute Error!", "命令执行错误!"},
-        {0x47, "Write S/N Error!", "写序列好数据错误"},
-        {0x60, "Programming Interface error: No Response!", "编程接口错误：无响应!"},
-        {0x61, "Programming Interface error: Get Device Code!", "编程接口错误：Get Device Code!"},
-        {0x62, "Programming Interface error: Get Device Code!", "编程接口错误：Get Device Code!"},
-        {0x63, "Programming Interface error: Get Clock Mode!", "编程接口错误：Get Clock Mode!"},
-        {0x64, "Programming Interface error: Set Clock Mode!", "编程接口错误：Set Clock Mode!"},
-        {0x65, "Programming Interface error: Get Multi-Ratio!", "编程接口错误：Get Multi-Ratio!"},
-        {0x66, "Programming Interface error: Set Frequency!", "编程接口错误：Set Frequency!"},
-        {0x67, "Programming Interface error: Get Erase Block!", "编程接口错误：Get Erase Block!"},
-        {0x68, "Programming Interface error: Set New Bit Rate!", "编程接口错误：Set New Bit Rate!"},
-        {0x69, "Programming Interface error: New Baud Rate no Response!",
-         "编程接口错误：New Baud Rate no Response!"},
-        {0x6A, "Programming Interface error: Check ID Statu!", "编程接口错误：Check ID Statu!"},
-        {0x6B, "Programming Interface error: Read Lock Bits!", "编程接口错误：Read Lock Bits!"},
-        {0x84, "Programming Interface error: Select Bit Rate Error!", "编程接口错误：速率选择错误!"},
-        {0x85, "Programming Interface error: Set Bit Rate error!", "编程接口错误：输入频率错误!"},
-        {0x86, "Programming Interface error: Frequency Multilier Error!", "编程接口错误：频率倍率错误!"},
-        {0x87, "Programming Interface error: Operation Frequence Error!", "编程接口错误：操作频率错误!"},
-        {0xA6, "USB RX Time Out!", "USB设备接收超时！"},
-        {0xB2, "ID is not unmatched!", "ID 检查错误或不匹配!"},
-        {0xE0, "USB Communication Error!", "USB设备通讯错误！"},
-        {0xFE, "Opertaion Failed! Error Code : 0254/0xFE.", "操作失败！错误代码: 0254/0xFE"},
-    };
-    for (const Case& c : cases)
+TEST_F(ReplyHandlersTest, AnEraseEndsWithItsOwnTextOnSuccessAndWithTheResultTextOtherwise) {
+    for (const TResultText& c : ResultTexts)
         for (uint8_t english : {1, 0}) {
             SCOPED_TRACE(testing::Message()
                          << "code 0x" << std::hex << int(c.code) << " en " << int(english));
@@ -70,13 +27,10 @@ TEST_F(ReplyHandlersTest, EveryResultCodeEndsWithItsTextAndGaugeColourInBothLang
             memo.lines.clear();
             CmdEraseChip(6); // erase accepts only success, so every other code is its result text
             ReplyCode(6, c.code);
-            const bool ok = c.code == 0 || c.code == 6;
-            EXPECT_EQ(LastLog(),
-                      std::string("C7 : ") + (ok ? (english ? "Chip has been erased!" : "擦除芯片操作成功！")
-                                                 : (english ? c.en : c.zh)));
-            ShowCmdResult(c.code, 6);
-            EXPECT_EQ(LastLog(), std::string("C7 : ") + (english ? c.en : c.zh));
-            EXPECT_EQ(win.gauges[6].color, ok ? TGaugeColor::gcBlue : TGaugeColor::gcRed);
+            EXPECT_EQ(LastLog(), std::string("C7 : ") +
+                                     (c.ok ? (english ? "Chip has been erased!" : "擦除芯片操作成功！")
+                                           : (english ? c.en : c.zh)));
+            EXPECT_EQ(win.gauges[6].color, c.ok ? TGaugeColor::gcBlue : TGaugeColor::gcRed);
             EXPECT_EQ(win.gauges[6].pos, win.gauges[6].max);
             EXPECT_EQ(UnitBusy[6], 0);
         }

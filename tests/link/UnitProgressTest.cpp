@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "LinkTestKit.h"
+#include "ResultTexts.h"
 #include "UnitProgress.h"
 
 namespace {
@@ -48,24 +49,11 @@ TEST_F(UnitProgress, EveryStartShowsItsStartPositionWhateverTheGaugeShowedBefore
     }
 }
 
-TEST_F(UnitProgress, ResultCodesEndTheOperationWithTheirTexts) {
-    struct TCase {
-        uint8_t code;
-        bool failed;
-        const char* english;
-        const char* chinese;
-    };
-    const TCase cases[] = {
-        {0x06, false, "Operation Success!", "操作成功！"},
-        {0x00, false, "Operation Success!", "操作成功！"},
-        {0x13, true, "Chip has been Read Out Protected!", "芯片已经被读保护！"},
-        {0x62, true, "Programming Interface error: Get Device Code!", "编程接口错误：Get Device Code!"},
-        {0x10, true, "Opertaion Failed! Error Code : 016/0x10.", "操作失败！错误代码: 016/0x10"},
-        {0x23, true, "Opertaion Failed! Error Code : 035/0x23.", "操作失败！错误代码: 035/0x23"},
-        {0xAB, true, "Opertaion Failed! Error Code : 0171/0xAB.", "操作失败！错误代码: 0171/0xAB"},
-    };
-    for (const TCase& c : cases) {
+TEST_F(UnitProgress, EveryResultCodeEndsTheOperationWithItsTextAndGaugeColourInBothLanguages) {
+    for (const TResultText& c : ResultTexts)
         for (uint8_t english : {1, 0}) {
+            SCOPED_TRACE(testing::Message()
+                         << "code 0x" << std::hex << int(c.code) << " en " << int(english));
             SetLangFlag(english);
             memo.lines.clear();
             UnitBusy[9] = 1;
@@ -76,9 +64,7 @@ TEST_F(UnitProgress, ResultCodesEndTheOperationWithTheirTexts) {
             EXPECT_EQ(UnitBusy[9], 0);
             EXPECT_EQ(PendCmd[9], pcNone);
             EXPECT_EQ(win.gauges[9].pos, 50);
-            EXPECT_EQ(win.gauges[9].color, c.failed ? TGaugeColor::gcRed : TGaugeColor::gcBlue);
-            EXPECT_EQ(LogTexts(),
-                      std::vector<std::string>{std::string("C10 : ") + (english ? c.english : c.chinese)});
+            EXPECT_EQ(win.gauges[9].color, c.ok ? TGaugeColor::gcBlue : TGaugeColor::gcRed);
+            EXPECT_EQ(LogTexts(), std::vector<std::string>{std::string("C10 : ") + (english ? c.en : c.zh)});
         }
-    }
 }
