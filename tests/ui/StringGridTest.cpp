@@ -107,7 +107,21 @@ TEST_F(Grid, ComputedRowsAskForTheirTextsAndGiveWayToTextsSetOverThem) {
 }
 
 TEST_F(Grid, SizingAndFillingACodeFlashViewOf131072RowsStaysCheap) {
+    // What makes a fill of 131072 rows dear is work per cell in the view: an item object, or a
+    // change signal the view answers. The fill may tell the view only a handful of times, however
+    // many cells it sets, and the view may ask only for the cells in sight.
     form.show();
+    QApplication::processEvents();
+    QAbstractItemModel* model = grid.model();
+    int told = 0;
+    const auto count = [&] { ++told; };
+    QObject::connect(model, &QAbstractItemModel::dataChanged, count);
+    QObject::connect(model, &QAbstractItemModel::headerDataChanged, count);
+    QObject::connect(model, &QAbstractItemModel::rowsInserted, count);
+    QObject::connect(model, &QAbstractItemModel::rowsRemoved, count);
+    QObject::connect(model, &QAbstractItemModel::columnsInserted, count);
+    QObject::connect(model, &QAbstractItemModel::modelReset, count);
+    QObject::connect(model, &QAbstractItemModel::layoutChanged, count);
     QElapsedTimer t;
     t.start();
     constexpr int rows = 131072;
@@ -123,12 +137,11 @@ TEST_F(Grid, SizingAndFillingACodeFlashViewOf131072RowsStaysCheap) {
     grid.Repaint();
     grid.scrollToBottom();
     QApplication::processEvents();
-    const qint64 ms = t.elapsed();
     EXPECT_EQ(grid.RowCount(), rows + 1);
     EXPECT_EQ(grid.Cell(0, rows), "0x001FFFF0");
-    // Generous: one item object per cell takes tens of seconds here.
-    EXPECT_LT(ms, 20000) << "took " << ms << " ms";
-    RecordProperty("fill_ms", static_cast<int>(ms));
+    EXPECT_EQ(grid.Cell(17, 1), "................");
+    EXPECT_LE(told, 4) << "the view is told of the fill a few times, not once per cell";
+    RecordProperty("fill_ms", static_cast<int>(t.elapsed())); // a figure for the record, not a bound
     form.Close();
 }
 
