@@ -44,9 +44,11 @@ TEST_F(Components, CheckBoxClickRunsForUserClicksAndForEveryChangeByCode) {
     } steps[] = {
         {[&] { box.SetChecked(true); }, 1, true},   // code changes the state
         {[&] { box.SetChecked(true); }, 1, true},   // no change, no click
-        {[&] { box.click(); }, 2, false},           // the operator
-        {[&] { box.SetChecked(false); }, 2, false}, // already unchecked
-        {[&] { box.SetChecked(true); }, 3, true},
+        {[&] { ClickIndicator(box); }, 2, false},   // the operator's mouse
+        {[&] { QTest::keyClick(&box, Qt::Key_Space); }, 3, true}, // and keyboard
+        {[&] { box.SetChecked(false); }, 4, false},
+        {[&] { box.SetChecked(false); }, 4, false}, // already unchecked
+        {[&] { box.SetChecked(true); }, 5, true},
     };
     for (auto& s : steps) {
         s.act();
@@ -72,8 +74,11 @@ TEST_F(Components, ComboBoxIsSilentWhenCodeSetsItsIndexItemsOrText) {
     combo.ClearItems();
     EXPECT_EQ(changes, 0);
     combo.AddItem("COM5");
-    emit combo.activated(0); // what Qt reports for the operator's choice
+    combo.AddItem("COM6");
+    combo.SetItemIndex(0);
+    EXPECT_TRUE(ChooseByKeys(combo, 1)) << "the operator's arrow key";
     EXPECT_EQ(changes, 1);
+    EXPECT_EQ(combo.Text(), "COM6");
 }
 
 TEST_F(Components, EditChangeRunsForCodeAndMaxLengthLimitsTypingOnly) {
@@ -96,14 +101,22 @@ TEST_F(Components, EditChangeRunsForCodeAndMaxLengthLimitsTypingOnly) {
               (std::vector<std::string>{"0x0000FFF0", "", "0", "0x", "0x0", "0x01", "123456", "12345"}));
 }
 
-TEST_F(Components, RadioGroupIndexFollowsItsItems) {
+TEST_F(Components, RadioGroupIndexFollowsItsItemsAndOnlyTheOperatorsClicksRunItsHandler) {
     TRadioGroup group(client, "Set Reset");
+    int clicks = 0;
+    group.OnClick = [&] { ++clicks; };
     EXPECT_EQ(group.ItemIndex(), -1);
     for (const char* item : {"Output Low", "Shut Reset (HiZ)", "Reset and Shut"})
         group.AddItem(item);
     EXPECT_EQ(group.ItemIndex(), -1);
     group.SetItemIndex(2);
     EXPECT_EQ(group.ItemIndex(), 2);
+    EXPECT_EQ(clicks, 0);
+    form.show();
+    EXPECT_TRUE(ClickRadio(group, 0));
+    EXPECT_EQ(group.ItemIndex(), 0);
+    EXPECT_EQ(clicks, 1);
+    group.SetItemIndex(2);
     group.SetItemIndex(-1);
     EXPECT_EQ(group.ItemIndex(), -1);
     group.SetItemIndex(1);
@@ -112,6 +125,8 @@ TEST_F(Components, RadioGroupIndexFollowsItsItems) {
     EXPECT_EQ(group.ItemCount(), 0);
     group.AddItem("a");
     EXPECT_EQ(group.ItemIndex(), -1) << "new items bring no selection back";
+    EXPECT_EQ(clicks, 1);
+    form.Close();
 }
 
 TEST_F(Components, ListBoxCodeIsSilentAndTheOperatorCannotEmptyIt) {

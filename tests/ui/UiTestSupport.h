@@ -3,8 +3,14 @@
 // message box and file dialog, and an event pump with a real-time guard.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QElapsedTimer>
+#include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTest>
 #include <functional>
 #include <string>
@@ -45,6 +51,42 @@ inline void TypeOver(QWidget& box, const QString& text) {
     QTest::keyClick(&box, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(&box, Qt::Key_Backspace);
     QTest::keyClicks(&box, text);
+}
+
+// Clicks a check box or radio button with the mouse on its indicator, as the operator does.
+inline void ClickIndicator(QAbstractButton& button) {
+    QStyleOptionButton option;
+    option.initFrom(&button);
+    option.text = button.text();
+    const bool radio = qobject_cast<QRadioButton*>(&button) != nullptr;
+    const QRect indicator = button.style()->subElementRect(
+        radio ? QStyle::SE_RadioButtonIndicator : QStyle::SE_CheckBoxIndicator, &option, &button);
+    QTest::mouseClick(&button, Qt::LeftButton, {}, indicator.isValid() ? indicator.center() : button.rect().center());
+}
+
+// Ticks or unticks a check box by a mouse click, when it is not so already. False when the click
+// did not leave the box as asked (hidden, disabled, or its handler put it back).
+inline bool ClickChecked(QCheckBox& box, bool checked) {
+    if (box.isChecked() != checked) ClickIndicator(box);
+    return box.isChecked() == checked;
+}
+
+// Clicks item index of a radio group (its radio buttons are its direct children, in item order).
+// False when the click did not select it.
+inline bool ClickRadio(QWidget& group, int index) {
+    const auto buttons = group.findChildren<QRadioButton*>(Qt::FindDirectChildrenOnly);
+    if (index < 0 || index >= buttons.size()) return false;
+    ClickIndicator(*buttons[index]);
+    return buttons[index]->isChecked();
+}
+
+// Chooses item index of a combo box with the arrow keys, as the operator does. False when the box
+// did not end on it.
+inline bool ChooseByKeys(QComboBox& box, int index) {
+    if (index < 0 || index >= box.count()) return false;
+    for (int guard = box.count(); box.currentIndex() != index && guard > 0; --guard)
+        QTest::keyClick(&box, box.currentIndex() < index ? Qt::Key_Down : Qt::Key_Up);
+    return box.currentIndex() == index;
 }
 
 struct TShownMessage {
