@@ -56,7 +56,7 @@ TEST_F(AutoProgramRun, TheButtonProgramsTheChipOfALinkedUnitAndReportsSuccess) {
     for (uint32_t i = 0; i < 0x1800; ++i)
         FlashBuf[i] = static_cast<uint8_t>(i * 13);
     DataLoaded = 1;
-    w.ChkBoxChip->SetChecked(true); // by file size: two 4 KiB blocks
+    ASSERT_TRUE(ClickChecked(*w.ChkBoxChip, true)); // by file size: two 4 KiB blocks
     dialogs.Messages.clear();
 
     ClickWithMouse(w.AutoSpdBtn);

@@ -2,6 +2,7 @@
 #include <QTimer>
 #include <algorithm>
 
+#include "ChipChoice.h"
 #include "ChipSelecVyr.h"
 #include "DefFlags.h"
 #include "MainWindowFixture.h"
@@ -16,7 +17,7 @@ void PressChipButton(TQuorinVyrPrg& w, const std::function<void(TFM3xChipSelFm&)
         act(*dialog);
         if (dialog->isVisible()) dialog->close();
     });
-    w.DevButton->click();
+    QTest::mouseClick(w.DevButton, Qt::LeftButton);
 }
 
 bool HasLine(const std::vector<std::string>& lines, const std::string& line) {
@@ -25,12 +26,11 @@ bool HasLine(const std::vector<std::string>& lines, const std::string& line) {
 
 TEST_F(MainWindow, TheChipButtonShowsTheChosenChipResetsTheVoltageAndChecksTheDataFlashErase) {
     TQuorinVyrPrg& w = Start();
-    w.RadioGpVolt->SetItemIndex(1);
+    ASSERT_TRUE(ClickRadio(*w.RadioGpVolt, 1));
     w.RadioGpVolt->SetEnabled(false);
     PressChipButton(w, [](TFM3xChipSelFm& f) {
-        f.ListBoxSeries->SetItemIndex(10);
-        f.ListBoxSeries->OnClick();
-        f.BitBtnOK->click();
+        ClickRow(*f.ListBoxSeries, SeriesFM33FR0);
+        QTest::mouseClick(f.BitBtnOK, Qt::LeftButton);
     });
     EXPECT_EQ(ChipName, "FM33FR0510");
     EXPECT_EQ(w.MCUNameEdit->Text(), "FM33FR0510");
@@ -46,10 +46,10 @@ TEST_F(MainWindow, TheChipButtonShowsTheChosenChipResetsTheVoltageAndChecksTheDa
 
 TEST_F(MainWindow, TheChipButtonCancelledBeforeAnyChoiceLeavesTheWindowAsItWas) {
     TQuorinVyrPrg& w = Start();
-    w.RadioGpVolt->SetItemIndex(1);
+    ASSERT_TRUE(ClickRadio(*w.RadioGpVolt, 1));
     const std::string prompt = w.MCUNameEdit->Text();
     const int lineCount = w.InfoMemo->LineCount();
-    PressChipButton(w, [](TFM3xChipSelFm& f) { f.BitBtnCancel->click(); });
+    PressChipButton(w, [](TFM3xChipSelFm& f) { QTest::mouseClick(f.BitBtnCancel, Qt::LeftButton); });
     EXPECT_EQ(ChipSelected, 0);
     EXPECT_EQ(w.MCUNameEdit->Text(), prompt);
     EXPECT_EQ(w.RadioGpVolt->ItemIndex(), 1);

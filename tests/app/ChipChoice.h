@@ -26,7 +26,7 @@ inline void ChooseChip(TQuorinVyrPrg& w, int seriesRow, int partIdx = 0) {
         EXPECT_EQ(dialog->ListBoxSeries->ItemIndex(), seriesRow);
         ClickRow(*dialog->ListBoxChips, partIdx);
         EXPECT_EQ(dialog->ListBoxChips->ItemIndex(), partIdx);
-        dialog->BitBtnOK->click();
+        QTest::mouseClick(dialog->BitBtnOK, Qt::LeftButton);
     });
-    w.DevButton->click();
+    QTest::mouseClick(w.DevButton, Qt::LeftButton);
 }

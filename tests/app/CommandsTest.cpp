@@ -1,7 +1,6 @@
 // The operator commands: their preconditions and messages, the units they start, and the keys
 // that start the automatic run.
 #include <QApplication>
-#include <QKeyEvent>
 #include <QTimer>
 #include <algorithm>
 #include <functional>
@@ -52,7 +51,7 @@ class Commands : public MainWindow {
             act(*dialog);
             if (dialog->isVisible()) dialog->close();
         });
-        w.ReadAddress1->Click();
+        ASSERT_TRUE(ChooseItem(w.ReadAddress1));
     }
 };
 
@@ -82,7 +81,7 @@ TEST_F(Commands, WithoutAChipEveryCommandButTheAddressReadAsksForOne) {
     for (const TCommandItem& c : ChipCommands) {
         dialogs.Messages.clear();
         const int collections = CountLines("Control Setting");
-        (w.*c.item)->Click();
+        ASSERT_TRUE(ChooseItem(w.*c.item));
         SCOPED_TRACE(c.name);
         ASSERT_EQ(dialogs.Messages.size(), 1u);
         EXPECT_EQ(dialogs.Messages[0].Text, "Please select chip type first!");
@@ -92,7 +91,7 @@ TEST_F(Commands, WithoutAChipEveryCommandButTheAddressReadAsksForOne) {
         EXPECT_EQ(CountLines("Control Setting"), collections + (collectsFirst ? 1 : 0));
         EXPECT_EQ(UnitBusy[0], 0);
     }
-    w.Chinese1->Click();
+    ASSERT_TRUE(ChooseItem(w.Chinese1));
     dialogs.Messages.clear();
     ClickWithMouse(w.SpdBtnErase);
     EXPECT_EQ(MessageTexts(), std::vector<std::string>{"请先选择芯片型号！"});
@@ -123,7 +122,7 @@ TEST_F(Commands, OnlyTheCommandsThatSendTheImageAskForLoadedDataFromTheirButtonO
                 if (byButton)
                     ClickWithMouse(w.*c.button);
                 else
-                    (w.*c.item)->Click();
+                    ASSERT_TRUE(ChooseItem(w.*c.item));
                 SCOPED_TRACE(testing::Message() << (w.*c.item)->Caption() << (byButton ? " button" : " menu")
                                                 << " loaded " << int(loaded));
                 const bool refused = c.needsData && !loaded;
@@ -190,16 +189,16 @@ TEST_F(Commands, TheProgramCommandSendsTheLastCollectedSettings) {
 TEST_F(Commands, TheChipReadsUseTheFirstUnitLinkedOrNotButNeverWhileItIsBusy) {
     TQuorinVyrPrg& w = StartWithChip(2);
     DevLinked[0] = 0;
-    w.ReadChipMemory1->Click();
+    ASSERT_TRUE(ChooseItem(w.ReadChipMemory1));
     EXPECT_EQ(PendCmd[0], pcRdCode) << "an unlinked idle unit still starts";
     EXPECT_EQ(UnitBusy[0], 1);
     EXPECT_EQ(PendCmd[1], pcInit);
-    w.ReadChipDataFlash1->Click();
+    ASSERT_TRUE(ChooseItem(w.ReadChipDataFlash1));
     EXPECT_EQ(PendCmd[0], pcRdCode) << "busy";
-    w.ReadMG32xxChipID1->Click();
+    ASSERT_TRUE(ChooseItem(w.ReadMG32xxChipID1));
     EXPECT_EQ(PendCmd[0], pcRdCode) << "the running read keeps its reply";
     UnitBusy[0] = 0;
-    w.ReadMG32xxChipID1->Click();
+    ASSERT_TRUE(ChooseItem(w.ReadMG32xxChipID1));
     EXPECT_EQ(PendCmd[0], pcRdChipId);
     EXPECT_EQ(LogLines().back(), "> 09:05:07 Read Chip Information Data......");
     EXPECT_TRUE(dialogs.Messages.empty());
@@ -209,12 +208,12 @@ TEST_F(Commands, TheOptionByteReadNeedsALinkedFirstUnit) {
     TQuorinVyrPrg& w = StartWithChip();
     DevLinked[0] = 0;
     RxLen[0] = 9;
-    w.ReadNVmData1->Click();
+    ASSERT_TRUE(ChooseItem(w.ReadNVmData1));
     EXPECT_EQ(MessageTexts(), std::vector<std::string>{"Please connect the device!"});
     EXPECT_EQ(CountLines("Control Setting"), 0);
     EXPECT_EQ(RxLen[0], 9);
     DevLinked[0] = 1;
-    w.ReadNVmData1->Click();
+    ASSERT_TRUE(ChooseItem(w.ReadNVmData1));
     EXPECT_EQ(PendCmd[0], pcRdOpb);
     EXPECT_EQ(RxLen[0], 0);
     EXPECT_EQ(CountLines("Control Setting"), 1);
@@ -228,9 +227,9 @@ TEST_F(Commands, TheAddressReadTakesTheDialogsRangeAndRefusesALengthOfZero) {
     EXPECT_EQ(dialogs.Messages[0].Type, mtCustom) << "a plain message box";
     EXPECT_EQ(PendCmd[0], pcInit);
     ReadAddress(w, [](TSetAddressForm& f) {
-        f.EditAddr->SetText("0x00001238");
+        TypeOver(*f.EditAddr, "0x00001238");
         TypeOver(*f.SpinEditRD, "64");
-        f.BitBtnOK->click();
+        QTest::mouseClick(f.BitBtnOK, Qt::LeftButton);
     });
     EXPECT_EQ(RdStartAdr, 0x1230u);
     EXPECT_EQ(RdLength, 64);
@@ -248,19 +247,18 @@ TEST_F(Commands, TheAddressReadTakesTheDialogsRangeAndRefusesALengthOfZero) {
 }
 
 TEST_F(Commands, SpaceOrEnterTypedIntoAnEditBoxStartsTheAutomaticRun) {
-    for (const auto& [key, text] :
-         {std::pair{Qt::Key_Space, QString(" ")}, std::pair{Qt::Key_Return, QString("\r")}}) {
+    for (const Qt::Key key : {Qt::Key_Space, Qt::Key_Return}) {
         window.reset();
         ResetSharedState();
         TQuorinVyrPrg& w = StartWithChip();
         DataLoaded = 1;
-        w.CheckBoxSN->SetChecked(true);
-        w.SNEdit1->SetText("5");
-        w.SNEdit1->setFocus();
+        ASSERT_TRUE(ClickChecked(*w.CheckBoxSN, true));
+        TypeOver(*w.SNEdit1, "5");
         QApplication::setActiveWindow(&w);
-        ASSERT_TRUE(PumpUntil([&] { return QApplication::focusWidget() == w.SNEdit1; }, 2000));
-        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
-        QApplication::sendEvent(w.SNEdit1, &press);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+        QTest::mouseClick(w.SNEdit1, Qt::LeftButton);
+        ASSERT_EQ(QApplication::focusWidget(), w.SNEdit1);
+        QTest::keyClick(w.SNEdit1, key);
         EXPECT_EQ(PendCmd[0], pcBlankChk);
         EXPECT_EQ(AutoSeq[0], 1);
         EXPECT_EQ(SnStart, 5u) << "collected before the key reached the box";
@@ -274,19 +272,24 @@ TEST_F(Commands, SpaceOrEnterTypedIntoAnEditBoxStartsTheAutomaticRun) {
 TEST_F(Commands, OtherKeysStartNothing) {
     TQuorinVyrPrg& w = StartWithChip();
     DataLoaded = 1;
-    w.FormKeyPress('a');
-    w.FormKeyPress('\n');
+    QApplication::setActiveWindow(&w);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    QTest::mouseClick(w.InfoMemo->viewport(), Qt::LeftButton); // the keys go to the read-only log
+    ASSERT_EQ(QApplication::focusWidget(), w.InfoMemo);
+    QTest::keyClick(w.InfoMemo, Qt::Key_A);
+    QTest::sendKeyEvent(QTest::Click, w.InfoMemo, Qt::Key_J, QString("\n"), Qt::ControlModifier); // line feed
     EXPECT_EQ(PendCmd[0], pcInit);
-    w.FormKeyPress('\r');
+    QTest::keyClick(w.InfoMemo, Qt::Key_Return);
     EXPECT_EQ(PendCmd[0], pcBlankChk);
 }
 
 TEST_F(Commands, TheDetectionBoxEnablesTheStableTimes) {
     TQuorinVyrPrg& w = StartEnglish();
-    w.ChkBoxAuto->SetChecked(false);
+    ASSERT_TRUE(ClickTab(*w.PageControlSet, w.TabSheet2));
+    ASSERT_TRUE(ClickChecked(*w.ChkBoxAuto, false));
     EXPECT_FALSE(w.SpinEditIn->Enabled());
     EXPECT_FALSE(w.SpinEditOut->Enabled());
-    w.ChkBoxAuto->SetChecked(true);
+    ASSERT_TRUE(ClickChecked(*w.ChkBoxAuto, true));
     EXPECT_TRUE(w.SpinEditIn->Enabled());
     EXPECT_TRUE(w.SpinEditOut->Enabled());
 }
@@ -296,8 +299,8 @@ TEST_F(Commands, EveryCommandShowsTheSettingsPage) {
     for (const TCommandItem& c : ChipCommands) {
         if (c.item == &TQuorinVyrPrg::ReadNVmData1) continue; // it stays where it is
         UnitBusy[0] = 0;
-        w.ViewPageCtrl->SetActivePage(w.TabSheetFlash);
-        (w.*c.item)->Click();
+        ASSERT_TRUE(ClickTab(*w.ViewPageCtrl, w.TabSheetFlash));
+        ASSERT_TRUE(ChooseItem(w.*c.item));
         EXPECT_EQ(w.ViewPageCtrl->ActivePage(), w.ChipSett) << c.name;
     }
 }

@@ -41,7 +41,7 @@ class ConfigSet : public MainWindow {
         QTimer::singleShot(0, window.get(), [this] {
             for (TOpbEditorForm* f : window->findChildren<TOpbEditorForm*>())
                 if (f->isVisible()) opened = f;
-            if (opened) opened->BitBtnOK->click();
+            if (opened) QTest::mouseClick(opened->BitBtnOK, Qt::LeftButton);
         });
         command();
     }
@@ -71,7 +71,7 @@ TEST_F(ConfigSet, TheButtonOpensTheEditorOfTheSeriesAndThenLogsTheOptionBytes) {
                  {serFM33L0, "FM33L026", opbA0.get()}};
     for (const auto& c : cases) {
         Choose(c.Series, c.Name);
-        RunAndPressOk([this] { window->ButtonCfg->click(); });
+        RunAndPressOk([this] { ClickWithMouse(window->ButtonCfg); });
         EXPECT_EQ(opened, c.Editor) << c.Name;
         EXPECT_EQ(c.Editor->Caption(), std::string("Chip Config Setup - ") + c.Name);
         ExpectOptionByteLinesLast();
@@ -81,7 +81,7 @@ TEST_F(ConfigSet, TheButtonOpensTheEditorOfTheSeriesAndThenLogsTheOptionBytes) {
 
 TEST_F(ConfigSet, WithoutAChipTheButtonOpensTheA0EditorOnTheCurrentImage) {
     StartWithEditors();
-    RunAndPressOk([this] { window->ButtonCfg->click(); });
+    RunAndPressOk([this] { ClickWithMouse(window->ButtonCfg); });
     EXPECT_EQ(opened, opbA0.get());
     EXPECT_EQ(opbA0->Caption(), "Chip Config Setup - ");
 }
@@ -91,7 +91,7 @@ TEST_F(ConfigSet, FM33M0xxHasNoEditorTheButtonSaysSoAndStillLogsTheOptionBytes) 
     for (const uint8_t series : {uint8_t(serFM33M0), uint8_t(0x33)}) {
         dialogs.Messages.clear();
         Choose(series, "FM33M053");
-        RunAndPressOk([this] { window->ButtonCfg->click(); });
+        RunAndPressOk([this] { ClickWithMouse(window->ButtonCfg); });
         EXPECT_EQ(opened, nullptr);
         ASSERT_EQ(dialogs.Messages.size(), 1u);
         EXPECT_EQ(dialogs.Messages[0].Text, "芯片不支持！");
@@ -103,14 +103,14 @@ TEST_F(ConfigSet, ShowOptionByteOpensTheEditorOnlyForTheOneCustomerPart) {
     StartWithEditors();
     Choose(serFM33LR0, "FM33LR023B-KELMA");
     OpbEditable = 0;
-    RunAndPressOk([this] { window->ShowOptionByte1->OnClick(); });
+    RunAndPressOk([this] { ASSERT_TRUE(ChooseItem(window->ShowOptionByte1)); });
     EXPECT_EQ(opened, opbFR0.get());
     EXPECT_FALSE(opbFR0->ComBoxDBRDP->Enabled());
     ExpectOptionByteLinesLast();
 
     const int lineCount = window->InfoMemo->LineCount();
     Choose(serFM33LR0, "FM33LR023B-kelma");
-    RunAndPressOk([this] { window->ShowOptionByte1->OnClick(); });
+    RunAndPressOk([this] { ASSERT_TRUE(ChooseItem(window->ShowOptionByte1)); });
     EXPECT_EQ(opened, nullptr);
     EXPECT_EQ(window->InfoMemo->LineCount(), lineCount + 2);
     ExpectOptionByteLinesLast();

@@ -59,8 +59,8 @@ class FileCommands : public MainWindow {
         FlashPageCnt = static_cast<uint16_t>(FlashSizeKB * 4);
         InitOpbDefaults();
         SetChipDefaults();
-        w.MCUNameEdit->SetText(part);
-        dialogs.Messages.clear(); // the start-up's missing-firmware box
+        w.MCUNameEdit->SetText(part); // read-only: only code writes the name
+        dialogs.Messages.clear();     // the start-up's missing-firmware box
         return w;
     }
 
@@ -80,6 +80,13 @@ class FileCommands : public MainWindow {
     }
 
     void Choose(const std::string& path) { dialogs.ChosenFile = path; }
+
+    // Chooses an item of the data-flash view's pop-up menu as the operator does: the view's tab
+    // shown, a right click on the view.
+    bool ChooseOnDataFlashView(TMenuItem* item) {
+        if (!ClickTab(*window->ViewPageCtrl, window->TabSheetEEP)) return false;
+        return OpenContextMenu(*window->EEPDataView) && ChooseItem(item);
+    }
 
     std::vector<std::string> Boxes() const {
         std::vector<std::string> texts;
@@ -192,7 +199,7 @@ TEST_F(FileCommands, AFileThatFailsToLoadLeavesNoImageMarkedAsLoaded) {
 TEST_F(FileCommands, AFileWithSomeDataOutOfChipLoadsWhatTheChipHoldsAfterItsWarning) {
     TQuorinVyrPrg& w = StartWithChip("FM33LC046N");
     Choose(Write("part.hex", HexRecord(0, {1, 2}) + HexExtLinear(0x0800) + HexRecord(0, {3})));
-    w.SpdBtnOpen->click();
+    ClickWithMouse(w.SpdBtnOpen);
     EXPECT_EQ(DataLoaded, 1);
     EXPECT_EQ(FlashBuf[1], 2);
     EXPECT_EQ(Boxes(), std::vector<std::string>{"Address Out of Chip!"});
@@ -217,7 +224,7 @@ TEST_F(FileCommands, CommandsWithoutAChipOrWithACancelledDialogChangeNothing) {
     for (TMenuItem* item : {w.Execute1, w.LoadNVMData1}) {
         dialogs.Messages.clear();
         dialogs.Files.clear();
-        item->Click();
+        ASSERT_TRUE(ChooseItem(item));
         EXPECT_TRUE(dialogs.Files.empty());
         ASSERT_EQ(dialogs.Messages.size(), 1u);
         EXPECT_EQ(dialogs.Messages[0].Text, "Please select chip type first!");
@@ -234,7 +241,7 @@ TEST_F(FileCommands, CommandsWithoutAChipOrWithACancelledDialogChangeNothing) {
     EXPECT_EQ(DataLoaded, 0);
     // Without data the code-flash save does nothing, not even its dialog.
     dialogs.Files.clear();
-    w.SaveFile1->Click();
+    ASSERT_TRUE(ChooseItem(w.SaveFile1));
     EXPECT_TRUE(dialogs.Files.empty());
 }
 
@@ -257,7 +264,7 @@ TEST_F(FileCommands, OpeningAFileForAChipWithoutDataFlashHidesItsTab) {
 
 TEST_F(FileCommands, ProgrammingByFileSizeTrimsTheRangeToTheLoadedData) {
     TQuorinVyrPrg& w = StartWithChip("FM33LC046N");
-    w.ChkBoxChip->SetChecked(true);
+    ASSERT_TRUE(ClickChecked(*w.ChkBoxChip, true));
     std::string text = HexExtLinear(1) + HexRecord(0x0010, {7});
     Choose(Write("far.hex", text));
     ClickWithMouse(w.SpdBtnOpen);
@@ -282,7 +289,7 @@ TEST_F(FileCommands, ABinaryFileOfThreeMebibytesLoadsItsFirstMebibyteOnly) {
 
 TEST_F(FileCommands, TheCodeFlashImageSavedInEachFormatLoadsBackTheSame) {
     TQuorinVyrPrg& w = StartWithChip("FM33LC046N");
-    w.ChkBoxChip->SetChecked(true);
+    ASSERT_TRUE(ClickChecked(*w.ChkBoxChip, true));
     std::string text;
     for (uint16_t a = 0; a < 0x2000; a += 16)
         text += HexRecord(a, Ramp(16, static_cast<uint8_t>(a / 16)));
@@ -298,7 +305,7 @@ TEST_F(FileCommands, TheCodeFlashImageSavedInEachFormatLoadsBackTheSame) {
         SCOPED_TRACE(c.name);
         w.SaveDialog1.FilterIndex = c.filter;
         Choose(folder + "/" + c.name);
-        w.SaveFile1->Click();
+        ASSERT_TRUE(ChooseItem(w.SaveFile1));
         FillBuf(FlashBuf, sizeof FlashBuf, 0xFF);
         w.LoadObjFile(folder + "/" + c.name);
         EXPECT_EQ(std::vector<uint8_t>(FlashBuf, FlashBuf + 0x2000), image);
@@ -308,7 +315,7 @@ TEST_F(FileCommands, TheCodeFlashImageSavedInEachFormatLoadsBackTheSame) {
     // Another filter writes nothing.
     w.SaveDialog1.FilterIndex = 4;
     Choose(folder + "/none.bin");
-    w.SaveFile1->Click();
+    ASSERT_TRUE(ChooseItem(w.SaveFile1));
     EXPECT_FALSE(std::filesystem::exists(folder + "/none.bin"));
 }
 
@@ -325,9 +332,9 @@ TEST_F(FileCommands, TheDataFlashImageSavedInEachFormatLoadsBackIntoTheDataFlash
         SCOPED_TRACE(c.name);
         w.SaveDialog1.FilterIndex = c.filter;
         Choose(folder + "/" + c.name);
-        w.SavetoFile1->Click();
+        ASSERT_TRUE(ChooseOnDataFlashView(w.SavetoFile1));
         FillBuf(EepBuf, sizeof EepBuf, 0xFF);
-        w.LoadNVMData1->Click();
+        ASSERT_TRUE(ChooseOnDataFlashView(w.LoadFileOTP));
         EXPECT_EQ(std::vector<uint8_t>(EepBuf, EepBuf + EepSize), image);
     }
     EXPECT_EQ(ReadBytes(folder + "/eep.bin").size(), 8192u);
@@ -338,6 +345,7 @@ TEST_F(FileCommands, TheDataFlashImageSavedInEachFormatLoadsBackIntoTheDataFlash
 TEST_F(FileCommands, AChipWithoutDataFlashHasNoDataFlashImageToSave) {
     TQuorinVyrPrg& w = StartWithChip("FM33LC046N");
     Choose(folder + "/eep.bin");
+    // The data-flash view and its menu are hidden for this chip: the command itself must refuse.
     w.SavetoFile1->Click();
     EXPECT_TRUE(dialogs.Files.empty());
     EXPECT_FALSE(std::filesystem::exists(folder + "/eep.bin"));
@@ -347,7 +355,7 @@ TEST_F(FileCommands, TheHexFileWithOptionBytesIsSavedAndTold) {
     TQuorinVyrPrg& w = StartWithChip("FM33LC046N");
     const std::string path = folder + "/cfg.hex";
     Choose(path);
-    w.SavetoHEXFileWithCFG1->Click();
+    ASSERT_TRUE(ChooseItem(w.SavetoHEXFileWithCFG1));
     EXPECT_TRUE(std::filesystem::exists(path));
     EXPECT_EQ(Boxes(), std::vector<std::string>{"File of " + path + " has been saved!"});
 }
@@ -361,7 +369,7 @@ TEST_F(FileCommands, AProjectSavedAndOpenedAgainRestoresChipImageAndOptionByteFl
     ASSERT_EQ(CfgLoaded, 1);
     const std::string project = folder + "/job.pzq";
     Choose(project);
-    w.SavetoProjectFile1->Click();
+    ASSERT_TRUE(ChooseItem(w.SavetoProjectFile1));
     EXPECT_EQ(Boxes(), std::vector<std::string>{"Created Project File : " + project});
     EXPECT_EQ(ReadBytes(project).at(256) & 0x10, 0x10);
 
@@ -371,10 +379,10 @@ TEST_F(FileCommands, AProjectSavedAndOpenedAgainRestoresChipImageAndOptionByteFl
     FlashSizeKB = GetFlashSizeKB(ChipName);
     InitOpbDefaults();
     SetChipDefaults();
-    w.MCUNameEdit->SetText(ChipName);
+    w.MCUNameEdit->SetText(ChipName); // as the chip dialog leaves it
     FillBuf(FlashBuf, sizeof FlashBuf, 0xFF);
     ASSERT_EQ(DataLoaded, 0);
-    w.LoadFromProjectFile1->Click();
+    ASSERT_TRUE(ChooseItem(w.LoadFromProjectFile1));
     EXPECT_EQ(ChipName, "FM33LC046N");
     EXPECT_EQ(w.MCUNameEdit->Text(), "FM33LC046N");
     EXPECT_EQ(ChipSelected, 1);
@@ -390,7 +398,7 @@ TEST_F(FileCommands, AProjectSavedAndOpenedAgainRestoresChipImageAndOptionByteFl
 
     const std::string again = folder + "/again.pzq";
     Choose(again);
-    w.SavetoProjectFile1->Click();
+    ASSERT_TRUE(ChooseItem(w.SavetoProjectFile1));
     EXPECT_EQ(ReadBytes(again).at(256) & 0x10, 0x10);
 }
 
@@ -398,9 +406,9 @@ TEST_F(FileCommands, AProjectIsSavedOnlyWithAChipAndData) {
     TQuorinVyrPrg& w = Start({}, platform::LANGID_EN_US);
     dialogs.Messages.clear();
     Choose(folder + "/job.pzq");
-    w.SavetoProjectFile1->Click();
+    ASSERT_TRUE(ChooseItem(w.SavetoProjectFile1));
     ChipSelected = 1;
-    w.SavetoProjectFile1->Click();
+    ASSERT_TRUE(ChooseItem(w.SavetoProjectFile1));
     EXPECT_EQ(Boxes(), (std::vector<std::string>{"Please select chip type first!",
                                                  "Please load the object file first!"}));
     EXPECT_TRUE(dialogs.Files.empty());
@@ -435,7 +443,7 @@ TEST_F(FileCommands, AProjectOpenedBeforeAnyChipShowsTheDataFlashItemsOfItsChip)
     ASSERT_EQ(ChipSelected, 0);
     ASSERT_FALSE(w.ChkBoxPrgDF->Visible());
     Choose(project);
-    w.LoadFromProjectFile1->Click();
+    ASSERT_TRUE(ChooseItem(w.LoadFromProjectFile1));
     ASSERT_EQ(ChipSelected, 1);
     EXPECT_TRUE(w.ChkBoxPrgDF->Visible());
     EXPECT_TRUE(w.ChkBoxErsDF->Visible());
@@ -448,18 +456,18 @@ class BinaryOffset : public FileCommands {
   protected:
     void TypeOffsetOnShow(const std::string& text) {
         QTimer::singleShot(0, [this, text] {
-            ofsAddr->EditOfsAddr->SetText(text);
-            ofsAddr->BitBtn1->click();
+            TypeOver(*ofsAddr->EditOfsAddr, QString::fromStdString(text));
+            QTest::mouseClick(ofsAddr->BitBtn1, Qt::LeftButton);
         });
     }
     // Types the offsets in turn, each followed by OK, and ends with Cancel unless the dialog closed.
     void TypeOffsetsThenCancel(std::vector<std::string> texts) {
         QTimer::singleShot(0, [this, texts] {
             for (const std::string& text : texts) {
-                ofsAddr->EditOfsAddr->SetText(text);
-                ofsAddr->BitBtn1->click();
+                TypeOver(*ofsAddr->EditOfsAddr, QString::fromStdString(text));
+                QTest::mouseClick(ofsAddr->BitBtn1, Qt::LeftButton);
             }
-            if (ofsAddr->isVisible()) ofsAddr->BitBtnCancel->click();
+            if (ofsAddr->isVisible()) QTest::mouseClick(ofsAddr->BitBtnCancel, Qt::LeftButton);
         });
     }
     void SetUp() override {
@@ -492,14 +500,14 @@ TEST_F(BinaryOffset, ABinaryFileLoadsAtTheOffsetTypedIntoTheDialog) {
 TEST_F(BinaryOffset, AfterTheOutOfRangeBoxTheDialogTakesANewOffsetOrCancelsTheLoad) {
     TQuorinVyrPrg& w = StartWithChip("FM33LC046N"); // 256 KiB of code flash
     Choose(Write("first.hex", HexRecord(0, {1, 2, 3})));
-    w.SpdBtnOpen->click();
+    ClickWithMouse(w.SpdBtnOpen);
     ASSERT_EQ(DataLoaded, 1);
     const std::string bin = WriteBytes("img.bin", std::vector<uint8_t>(16, 0x42));
     for (TSpeedButton* command : {w.SpdBtnOpen, w.SpdBtnLoadMore}) {
         dialogs.Messages.clear();
         Choose(bin);
         TypeOffsetsThenCancel({"0x40000"});
-        command->click();
+        ClickWithMouse(command);
         EXPECT_EQ(Boxes(), std::vector<std::string>{"Binary Offset Address out of range!"});
         EXPECT_FALSE(HasLine(LogLines(), "> 09:05:07 File \"" + bin + "\" has been loaded!"))
             << "a cancelled load changes nothing";
@@ -510,7 +518,7 @@ TEST_F(BinaryOffset, AfterTheOutOfRangeBoxTheDialogTakesANewOffsetOrCancelsTheLo
     dialogs.Messages.clear();
     Choose(bin);
     TypeOffsetsThenCancel({"0x40000", "0x3FFF0"});
-    w.SpdBtnOpen->click();
+    ClickWithMouse(w.SpdBtnOpen);
     EXPECT_EQ(Boxes(), std::vector<std::string>{"Binary Offset Address out of range!"});
     EXPECT_EQ(BinLoadOfs, 0x3FFF0u);
     EXPECT_EQ(FlashBuf[0], 0xFF) << "the file is never loaded at the start instead";
@@ -538,11 +546,11 @@ class FixedDataInTheWindow : public FileCommands {
     void FillOnShow(std::vector<std::string> addresses, const std::string& data) {
         QTimer::singleShot(0, [this, addresses, data] {
             for (const std::string& address : addresses) {
-                snForm.AddrEditSN->SetText(address);
-                snForm.EditDataSN->SetText(data);
-                snForm.BitBtnOK->click();
+                TypeOver(*snForm.AddrEditSN, QString::fromStdString(address));
+                TypeOver(*snForm.EditDataSN, QString::fromStdString(data));
+                QTest::mouseClick(snForm.BitBtnOK, Qt::LeftButton);
             }
-            if (snForm.isVisible()) snForm.BitBtnCancel->click();
+            if (snForm.isVisible()) QTest::mouseClick(snForm.BitBtnCancel, Qt::LeftButton);
         });
     }
     TConfigSNForm snForm{nullptr};
@@ -550,15 +558,15 @@ class FixedDataInTheWindow : public FileCommands {
 
 TEST_F(FixedDataInTheWindow, DataOutsideTheChipIsRefusedAndDataInsideWidensTheRangeChecksumsAndView) {
     TQuorinVyrPrg& w = StartWithChip("FM33LC046N"); // 256 KiB of code flash
-    w.ChkBoxChip->SetChecked(true);
+    ASSERT_TRUE(ClickChecked(*w.ChkBoxChip, true));
     Choose(Write("small.hex", HexRecord(0, {1, 2, 3})));
-    w.SpdBtnOpen->click();
+    ClickWithMouse(w.SpdBtnOpen);
     ASSERT_EQ(FlashEndAdr, 0xFFFu);
     const std::string codeSum = w.StatusBar1->PanelText(1);
 
     dialogs.Messages.clear();
     FillOnShow({"0x3FFFF"}, "AB");
-    w.ButtonCfgSN->click();
+    ClickWithMouse(w.ButtonCfgSN);
     EXPECT_EQ(Boxes(), std::vector<std::string>{"Data Starting Address out of range!"});
     EXPECT_EQ(FlashBuf[0x3FFFF], 0xFF);
     EXPECT_EQ(FlashEndAdr, 0xFFFu);
@@ -566,7 +574,7 @@ TEST_F(FixedDataInTheWindow, DataOutsideTheChipIsRefusedAndDataInsideWidensTheRa
 
     dialogs.Messages.clear();
     FillOnShow({"0x8000"}, "AB");
-    w.ButtonCfgSN->click();
+    ClickWithMouse(w.ButtonCfgSN);
     EXPECT_TRUE(Boxes().empty());
     EXPECT_EQ(FlashBuf[0x8000], 'A');
     EXPECT_EQ(FlashBuf[0x8001], 'B');

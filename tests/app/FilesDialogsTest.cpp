@@ -62,13 +62,13 @@ TEST_F(MainWindowDialogs, FixedDataButtonWantsAChipAndData) {
     TQuorinVyrPrg& w = Start();
     dialogs.Messages.clear();
     QWidget* seen = nullptr;
-    w.ButtonCfgSN->click();
+    ClickWithMouse(w.ButtonCfgSN);
     ASSERT_EQ(dialogs.Messages.size(), 1u);
     EXPECT_EQ(dialogs.Messages[0].Text, "请先选择芯片并加载数据文件！");
     EXPECT_EQ(dialogs.Messages[0].Type, mtWarning);
     ChipSelected = DataLoaded = 1;
     CloseModalSoon(seen);
-    w.ButtonCfgSN->click();
+    ClickWithMouse(w.ButtonCfgSN);
     EXPECT_EQ(seen, &snForm);
 }
 
@@ -77,7 +77,7 @@ TEST_F(MainWindowDialogs, ConfigLogMenuItemShowsTheLogSettings) {
     EXPECT_EQ(w.ConfigLogFile1->Caption(), "Config Log File");
     QWidget* seen = nullptr;
     CloseModalSoon(seen);
-    w.ConfigLogFile1->Click();
+    ASSERT_TRUE(ChooseItem(w.ConfigLogFile1));
     EXPECT_EQ(seen, &logForm);
     EXPECT_TRUE(std::filesystem::exists(folder + "/KezLogX.cfg"));
 }

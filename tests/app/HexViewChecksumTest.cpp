@@ -43,7 +43,7 @@ class ImageSums : public MainWindow {
         EepSize = eepSize;
         EepStartAdr = 0xA0000000;
         std::memset(EepBuf, eepFill, eepSize);
-        w.ClearInformation1Click();
+        EXPECT_TRUE(ClearLog());
         return w;
     }
 
@@ -140,7 +140,7 @@ TEST_F(ImageSums, ChecksumsAreLoggedAndShownInTheStatusBarInEitherLanguage) {
                               }));
         EXPECT_EQ(w.StatusBar1->PanelText(0), StrFmt("Chip CheckSum: 0x%04X", c.crc));
         EXPECT_EQ(w.StatusBar1->PanelText(1), StrFmt("Code CheckSum: 0x%04X", c.crc));
-        w.Chinese1Click();
+        ASSERT_TRUE(ChooseItem(w.Chinese1));
         w.CalcImgChkSum();
         EXPECT_EQ(w.StatusBar1->PanelText(1), StrFmt("代码数据校验和: 0x%04X", c.crc));
     }
@@ -163,8 +163,8 @@ TEST_F(ImageSums, ARefilledDataFlashViewWithProgrammingOnTakesTheWholeDataFlashI
         TQuorinVyrPrg& w = StartWith(c.image, c.chip, c.eepSize, c.eepFill);
         w.CalcImgChkSum();
         ASSERT_EQ(AllDataCrc16, CrcOf(c.image, {{CfgBuf, 8}})) << "customer part";
-        w.ChkBoxPrgDF->SetChecked(true);
-        w.ClearInformation1Click();
+        w.ChkBoxPrgDF->SetChecked(true); // hidden (no chip was chosen): set as a project load sets it
+        ASSERT_TRUE(ClearLog());
         w.FillEepView();
         EXPECT_EQ(AllDataCrc16, CrcOf(c.image, {{EepBuf, c.eepSize}})) << "option bytes only when loaded";
         EXPECT_EQ(EepChk16, CalcFrmChk16(EepBuf, 0, c.eepSize - 1));

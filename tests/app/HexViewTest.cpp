@@ -18,7 +18,7 @@ class HexViews : public MainWindow {
         for (uint32_t i = 0; i < flashBytes; ++i)
             FlashBuf[i] = static_cast<uint8_t>(i * 7);
         ChipName = "FM33LC046N";
-        w.ClearInformation1Click();
+        EXPECT_TRUE(ClearLog());
         return w;
     }
 };
@@ -74,7 +74,7 @@ TEST_F(HexViews, DataFlashViewChecksTheBoxesByItsContent) {
     EepSize = 512;
     EepStartAdr = 0xA0000000;
     std::memset(EepBuf, 0xFF, sizeof EepBuf);
-    w.ChkBoxPrgDF->SetChecked(true);
+    w.ChkBoxPrgDF->SetChecked(true); // hidden (no chip was chosen): set as a project load sets it
     w.FillEepView();
     EXPECT_FALSE(w.ChkBoxPrgDF->Checked()) << "all 0xFF and nothing loaded";
     EXPECT_FALSE(w.ChkBoxErsDF->Checked());
@@ -92,7 +92,7 @@ TEST_F(HexViews, DataFlashViewChecksTheBoxesByItsContent) {
 TEST_F(HexViews, RefreshShowsBothViewsAndTheSettingsPage) {
     TQuorinVyrPrg& w = StartWithImage(1024);
     EepSize = 256;
-    w.ViewPageCtrl->SetActivePage(w.TabSheetFlash);
+    ASSERT_TRUE(ClickTab(*w.ViewPageCtrl, w.TabSheetFlash));
     w.RefreshImgViews();
     EXPECT_EQ(w.HexViewer->RowCount(), 64 + 1);
     EXPECT_EQ(w.EEPDataView->RowCount(), 16 + 1);
@@ -105,8 +105,8 @@ TEST_F(MainWindow, SerialNumberAdvanceAddsItsAmountAndShowsItInTheChosenForm) {
     w.AdvanceSn(1);
     EXPECT_EQ(SnStart, 0u);
     EXPECT_EQ(w.SNEdit1->Text(), "0x00000000");
-    w.CheckBoxSN->SetChecked(true);
-    w.ChkBoxSNDP->SetChecked(true);
+    ASSERT_TRUE(ClickChecked(*w.CheckBoxSN, true));
+    ASSERT_TRUE(ClickChecked(*w.ChkBoxSNDP, true));
     w.AdvanceSn(300);
     EXPECT_EQ(w.SNEdit1->Text(), "300");
 }

@@ -86,6 +86,25 @@ class MainWindow : public ::testing::Test {
     // As the operator does: the left mouse button pressed and released over the control.
     static void ClickWithMouse(QWidget* control) { QTest::mouseClick(control, Qt::LeftButton); }
 
+    // Chooses the item as the operator can: from its menu while it is shown, else by its short cut
+    // key typed in the window. No operator reaches an item hidden without a short cut: that one
+    // runs from code. False when the choice did not reach the item.
+    bool ChooseItem(TMenuItem* item) {
+        if (item->Visible()) return ChooseMenuItem(*item->Action());
+        if (item->ShortCut().empty()) {
+            item->Click();
+            return true;
+        }
+        QApplication::processEvents(); // a menu closed just before hands the activation back first
+        QApplication::setActiveWindow(window.get());
+        if (!QTest::qWaitForWindowActive(window.get())) return false;
+        QTest::keySequence(window.get(), item->Action()->shortcut());
+        return true;
+    }
+
+    // Empties the log with its pop-up menu, as the operator does.
+    bool ClearLog() { return OpenContextMenu(*window->InfoMemo) && ChooseItem(window->ClearInformation1); }
+
     std::vector<std::string> LogLines() const {
         std::vector<std::string> lines;
         for (int i = 0; i < window->InfoMemo->LineCount(); ++i)

@@ -27,6 +27,12 @@ class Settings : public MainWindow {
         return w;
     }
 
+    // Shows the page of the job settings with a click on its tab and clicks the box on it as asked.
+    static void ShowAndClick(TQuorinVyrPrg& w, TTabSheet* page, TCheckBox& box, bool checked) {
+        ASSERT_TRUE(ClickTab(*w.PageControlSet, page));
+        ASSERT_TRUE(ClickChecked(box, checked));
+    }
+
     int CountLines(const std::string& needle) const {
         const auto lines = LogLines();
         return static_cast<int>(std::count_if(lines.begin(), lines.end(), [&](const std::string& l) {
@@ -86,25 +92,34 @@ TEST_F(Settings, EachControlSetsItsOwnBitOfTheControlFlagBytes) {
         std::function<void(TQuorinVyrPrg&)> set;
         uint8_t sn, prg, run, erase, chip;
     } cases[] = {
-        {"5.0V", [](TQuorinVyrPrg& w) { w.RadioGpVolt->SetItemIndex(1); }, 0x74, 0x01, 0, 0, 0},
+        {"5.0V", [](TQuorinVyrPrg& w) { ASSERT_TRUE(ClickRadio(*w.RadioGpVolt, 1)); }, 0x74, 0x01, 0, 0, 0},
         {"3.3V clears both voltage bits", [](TQuorinVyrPrg&) { PrgCfgFlags = 0x03; }, 0x74, 0x00, 0, 0, 0},
         {"Reset and Shut, then HiZ",
          [](TQuorinVyrPrg& w) {
-             w.RadioGrpRST->SetItemIndex(2);
+             ASSERT_TRUE(ClickTab(*w.PageControlSet, w.TabSheetSG));
+             ASSERT_TRUE(ClickRadio(*w.RadioGrpRST, 2));
              w.CollectCtrlCfg();
-             w.RadioGrpRST->SetItemIndex(1);
+             ASSERT_TRUE(ClickRadio(*w.RadioGrpRST, 1));
          },
          0x74, 0x10, 0x01, 0, 0},
-        {"run the chip after programming", [](TQuorinVyrPrg& w) { w.CheckBoxRun->SetChecked(true); }, 0x74, 0,
-         0x04, 0, 0},
-        {"keep the supply on", [](TQuorinVyrPrg& w) { w.ChkBoxVDD->SetChecked(false); }, 0x74, 0, 0x10, 0, 0},
-        {"run then shut", [](TQuorinVyrPrg& w) { w.ChkBoxRunSHT->SetChecked(true); }, 0x74, 0, 0x80, 0, 0},
+        {"run the chip after programming",
+         [](TQuorinVyrPrg& w) { ShowAndClick(w, w.TabSheetSG, *w.CheckBoxRun, true); }, 0x74, 0, 0x04, 0, 0},
+        {"keep the supply on", [](TQuorinVyrPrg& w) { ShowAndClick(w, w.TabSheetSG, *w.ChkBoxVDD, false); },
+         0x74, 0, 0x10, 0, 0},
+        {"run then shut", [](TQuorinVyrPrg& w) { ShowAndClick(w, w.TabSheetSG, *w.ChkBoxRunSHT, true); },
+         0x74, 0, 0x80, 0, 0},
         {"bit 3 is left alone", [](TQuorinVyrPrg&) { RunCfgFlags = 0x0B; }, 0x74, 0, 0x08, 0, 0},
-        {"anti piggyback", [](TQuorinVyrPrg& w) { w.ChkBoxBlkEr->SetChecked(true); }, 0x74, 0, 0, 0x01, 0},
-        {"program by file size", [](TQuorinVyrPrg& w) { w.ChkBoxChip->SetChecked(true); }, 0x74, 0, 0, 0x10,
-         0},
-        {"little endian serial number", [](TQuorinVyrPrg& w) { w.SNOrderChk->SetChecked(false); }, 0x54, 0, 0,
-         0, 0},
+        {"anti piggyback", [](TQuorinVyrPrg& w) { ShowAndClick(w, w.TabSheet2, *w.ChkBoxBlkEr, true); }, 0x74,
+         0, 0, 0x01, 0},
+        {"program by file size", [](TQuorinVyrPrg& w) { ASSERT_TRUE(ClickChecked(*w.ChkBoxChip, true)); },
+         0x74, 0, 0, 0x10, 0},
+        {"little endian serial number",
+         [](TQuorinVyrPrg& w) {
+             ASSERT_TRUE(ClickChecked(*w.CheckBoxSN, true)); // the order box is enabled with the number
+             ASSERT_TRUE(ClickChecked(*w.SNOrderChk, false));
+             ASSERT_TRUE(ClickChecked(*w.CheckBoxSN, false));
+         },
+         0x54, 0, 0, 0, 0},
         {"MM32F013 part", [](TQuorinVyrPrg&) { ChipName = "MM32F013C6"; }, 0x74, 0, 0, 0x02, 0x01},
         {"option bytes loaded", [](TQuorinVyrPrg&) { CfgLoaded = 1; }, 0x74, 0x10, 0, 0, 0},
         {"the collection after a stamp", [](TQuorinVyrPrg& w) { w.CollectCtrlCfg(); }, 0x74, 0x10, 0, 0, 0},
@@ -137,8 +152,10 @@ TEST_F(Settings, TypedTimesAreCollectedInTheirUnitsByIntegerDivision) {
     };
     TQuorinVyrPrg& w = StartWithChip();
     for (const auto& c : cases) {
+        ASSERT_TRUE(ClickTab(*w.PageControlSet, w.TabSheet2));
         TypeOver(*w.SpinEditIn, c.in);
         TypeOver(*w.SpinEditOut, c.out);
+        ASSERT_TRUE(ClickTab(*w.PageControlSet, w.TabSheetSG));
         TypeOver(*w.SpinEditVddTim, c.vdd);
         TypeOver(*w.SpinEditPwDnTim, c.pwdn);
         TypeOver(*w.SpinEditRTM, c.rtm);
@@ -149,14 +166,14 @@ TEST_F(Settings, TypedTimesAreCollectedInTheirUnitsByIntegerDivision) {
         EXPECT_EQ(PwDnTime, c.pwdnT) << c.pwdn;
         EXPECT_EQ(RtmTime, c.rtmT) << c.rtm;
     }
-    w.ChkBoxAuto->SetChecked(false);
+    ShowAndClick(w, w.TabSheet2, *w.ChkBoxAuto, false);
     w.CollectCtrlCfg();
     EXPECT_EQ(AutoStartEn, 0);
 }
 
 TEST_F(Settings, ATypedCountLimitIsCollectedAndZeroSwitchesTheLimitOff) {
     TQuorinVyrPrg& w = StartWithChip();
-    w.CheckBoxCtrl->SetChecked(true);
+    ShowAndClick(w, w.TabSheet2, *w.CheckBoxCtrl, true);
     EXPECT_TRUE(w.SpinEditNum->Enabled());
     EXPECT_EQ(CountCtrl, 15);
     for (const auto& [typed, limit] : {std::pair{"500", 500u}, std::pair{"1234567890", 999999999u}}) {
@@ -176,14 +193,14 @@ TEST_F(Settings, TheProgramRangeFollowsTheFileSizeBoxOnlyWhenItChanged) {
     TQuorinVyrPrg& w = StartWithChip();
     FlashBuf[0x5000] = 0x00;
     DataLoaded = 1;
-    w.ChkBoxChip->SetChecked(true);
+    ASSERT_TRUE(ClickChecked(*w.ChkBoxChip, true));
     w.CollectCtrlCfg();
     EXPECT_EQ(FlashPageCnt, 0x51);
     EXPECT_EQ(FlashEndAdr, 0x50FFu);
     EXPECT_EQ(CountLines("Chip Code Flash End Address  = 0x000050FF."), 1) << "checksums recomputed";
     w.CollectCtrlCfg();
     EXPECT_EQ(CountLines("Chip Code Flash End Address"), 1) << "no recompute without a change";
-    w.ChkBoxChip->SetChecked(false);
+    ASSERT_TRUE(ClickChecked(*w.ChkBoxChip, false));
     w.CollectCtrlCfg();
     EXPECT_EQ(FlashPageCnt, FlashSizeKB * 4);
     EXPECT_EQ(FlashEndAdr, FlashSizeKB * 1024u - 1);
@@ -198,11 +215,11 @@ TEST_F(Settings, ASerialNumberBeyondTheFileRangeWidensItToTheWholeChip) {
     for (const auto& c : cases) {
         TQuorinVyrPrg& w = StartWithChip();
         FlashBuf[0x5000] = 0x00;
-        w.ChkBoxChip->SetChecked(true);
+        ASSERT_TRUE(ClickChecked(*w.ChkBoxChip, true));
         w.CollectCtrlCfg();
         ASSERT_EQ(FlashPageCnt, 0x51);
-        w.CheckBoxSN->SetChecked(true);
-        w.AddrEdit->SetText(StrFmt("0x%08X", 0x5100u - c.addrBelowEnd));
+        ASSERT_TRUE(ClickChecked(*w.CheckBoxSN, true));
+        TypeOver(*w.AddrEdit, QString::fromStdString(StrFmt("0x%08X", 0x5100u - c.addrBelowEnd)));
         w.CollectCtrlCfg();
         EXPECT_EQ(w.ChkBoxChip->Checked(), c.keepsRange);
         EXPECT_EQ(FlashPageCnt, c.keepsRange ? 0x51 : FlashSizeKB * 4);
@@ -217,9 +234,9 @@ TEST_F(Settings, ASerialNumberInTheEepAreaSwitchesDataFlashProgrammingOn) {
     TQuorinVyrPrg& w = StartWithChip(SeriesFM33FR0);
     w.CollectCtrlCfg();
     const int ranges = CountLines("Chip Code Flash End Address");
-    w.ChkBoxErsDF->SetChecked(false);
-    w.CheckBoxSN->SetChecked(true);
-    w.AddrEdit->SetText("0xA0000010");
+    ASSERT_TRUE(ClickChecked(*w.ChkBoxErsDF, false));
+    ASSERT_TRUE(ClickChecked(*w.CheckBoxSN, true));
+    TypeOver(*w.AddrEdit, "0xA0000010");
     w.CollectCtrlCfg();
     EXPECT_TRUE(w.ChkBoxPrgDF->Checked());
     EXPECT_TRUE(w.ChkBoxErsDF->Checked());
@@ -232,9 +249,9 @@ TEST_F(Settings, ASerialNumberInTheEepAreaOfAChipWithoutOneIsRefusedWithABox) {
     TQuorinVyrPrg& w = StartWithChip(SeriesFM33LC0);
     DataLoaded = 1;
     DevLinked[0] = 1;
-    w.CheckBoxSN->SetChecked(true);
-    w.AddrEdit->SetText("0xA0000010");
-    w.AutoSpdBtn->click();
+    ASSERT_TRUE(ClickChecked(*w.CheckBoxSN, true));
+    TypeOver(*w.AddrEdit, "0xA0000010");
+    ClickWithMouse(w.AutoSpdBtn);
     ASSERT_EQ(dialogs.Messages.size(), 1u);
     EXPECT_EQ(dialogs.Messages[0].Text,
               "The S/N Address lies in Data Flash, but the chip has no Data Flash!");
@@ -244,15 +261,16 @@ TEST_F(Settings, ASerialNumberInTheEepAreaOfAChipWithoutOneIsRefusedWithABox) {
     EXPECT_EQ(EepPrgEn, 0);
     EXPECT_EQ(CountLines("Control Setting"), 0);
     // a code-flash address of the same chip is taken
-    w.AddrEdit->SetText("0x00000010");
+    TypeOver(*w.AddrEdit, "0x00000010");
     w.CollectCtrlCfg();
     EXPECT_EQ(SnAddr, 0x10u);
 }
 
 TEST_F(Settings, ABadAddressTextStopsTheCollectionBeforeAnythingChanges) {
     TQuorinVyrPrg& w = StartWithChip();
-    w.AddrEdit->SetText("0xZZ");
-    w.RadioGpVolt->SetItemIndex(1);
+    ASSERT_TRUE(ClickChecked(*w.CheckBoxSN, true)); // the address box is enabled with the number
+    TypeOver(*w.AddrEdit, "0xZZ");
+    ASSERT_TRUE(ClickRadio(*w.RadioGpVolt, 1));
     EXPECT_THROW(w.CollectCtrlCfg(), platform::EConvertError);
     EXPECT_EQ(PrgCfgFlags, 0);
     EXPECT_EQ(OpbWriteEn, 0);
@@ -262,8 +280,9 @@ TEST_F(Settings, ABadAddressTextStopsTheCollectionBeforeAnythingChanges) {
 TEST_F(Settings, ABadStepOrStartTextStopsTheCollectionBeforeTheStamp) {
     for (TEdit* TQuorinVyrPrg::*box : {&TQuorinVyrPrg::GainEdit, &TQuorinVyrPrg::SNEdit1}) {
         TQuorinVyrPrg& w = StartWithChip();
-        (w.*box)->SetText("");
-        w.ChkBoxAuto->SetChecked(false);
+        ASSERT_TRUE(ClickChecked(*w.CheckBoxSN, true)); // the boxes are enabled with the number
+        TypeOver(*(w.*box), "");
+        ShowAndClick(w, w.TabSheet2, *w.ChkBoxAuto, false);
         try {
             w.CollectCtrlCfg();
             ADD_FAILURE() << "no conversion error";
@@ -280,7 +299,8 @@ TEST_F(Settings, ACommandWithABadNumberEndsInTheErrorReportAndSendsNothing) {
     TQuorinVyrPrg& w = StartWithChip();
     DataLoaded = 1;
     DevLinked[0] = 1;
-    w.AddrEdit->SetText("12a");
+    ASSERT_TRUE(ClickChecked(*w.CheckBoxSN, true)); // the address box is enabled with the number
+    TypeOver(*w.AddrEdit, "12a");
     ClickWithMouse(w.AutoSpdBtn);
     ASSERT_EQ(dialogs.Messages.size(), 1u);
     EXPECT_EQ(dialogs.Messages[0].Text, "'12a' is not a valid integer value");
@@ -292,15 +312,15 @@ TEST_F(Settings, ACommandWithABadNumberEndsInTheErrorReportAndSendsNothing) {
 TEST_F(Settings, TheSerialNumberSwitchEnablesItsControlsAndKeepsTheirTexts) {
     TQuorinVyrPrg& w = StartWithChip();
     QWidget* const controls[] = {w.AddrEdit, w.SNEdit1, w.GainEdit, w.SNOrderChk, w.ChkBoxPCSN};
-    w.CheckBoxSN->SetChecked(true);
+    ASSERT_TRUE(ClickChecked(*w.CheckBoxSN, true));
     for (QWidget* c : controls)
         EXPECT_TRUE(c->isEnabled());
     EXPECT_EQ(SnEnable, 15);
-    w.SNEdit1->SetText("0x00000010");
-    w.ChkBoxPCSN->SetChecked(true);
-    w.ChkBoxSNDP->SetChecked(true);
+    TypeOver(*w.SNEdit1, "0x00000010");
+    ASSERT_TRUE(ClickChecked(*w.ChkBoxPCSN, true));
+    ASSERT_TRUE(ClickChecked(*w.ChkBoxSNDP, true));
     EXPECT_EQ(w.SNEdit1->Text(), "16");
-    w.CheckBoxSN->SetChecked(false);
+    ASSERT_TRUE(ClickChecked(*w.CheckBoxSN, false));
     for (QWidget* c : controls)
         EXPECT_FALSE(c->isEnabled());
     EXPECT_FALSE(w.ChkBoxPCSN->Checked());
@@ -308,19 +328,22 @@ TEST_F(Settings, TheSerialNumberSwitchEnablesItsControlsAndKeepsTheirTexts) {
     EXPECT_EQ(w.SNEdit1->Text(), "0x00000010") << "back in hexadecimal";
     EXPECT_EQ(w.AddrEdit->Text(), "0x0000FFF0");
     EXPECT_EQ(SnEnable, 0);
-    w.AddrEdit->SetText("x");
+    ASSERT_TRUE(ClickChecked(*w.CheckBoxSN, true));
+    TypeOver(*w.AddrEdit, "x");
+    ASSERT_TRUE(ClickChecked(*w.CheckBoxSN, false));
     EXPECT_THROW(w.CollectCtrlCfg(), platform::EConvertError) << "the address is read while disabled";
 }
 
 TEST_F(Settings, TheDecimalDisplayShowsTheWholeUnsignedRange) {
     TQuorinVyrPrg& w = StartWithChip();
-    w.SNEdit1->SetText("4294967295");
-    w.ChkBoxSNDP->SetChecked(true);
+    ASSERT_TRUE(ClickChecked(*w.CheckBoxSN, true)); // the number box is enabled with the number
+    TypeOver(*w.SNEdit1, "4294967295");
+    ASSERT_TRUE(ClickChecked(*w.ChkBoxSNDP, true));
     EXPECT_EQ(w.SNEdit1->Text(), "4294967295");
-    w.ChkBoxSNDP->SetChecked(false);
+    ASSERT_TRUE(ClickChecked(*w.ChkBoxSNDP, false));
     EXPECT_EQ(w.SNEdit1->Text(), "0xFFFFFFFF");
-    w.SNEdit1->SetText("12a");
-    w.ChkBoxSNDP->SetChecked(true);
+    TypeOver(*w.SNEdit1, "12a");
+    ClickIndicator(*w.ChkBoxSNDP);
     ASSERT_EQ(dialogs.Messages.size(), 1u);
     EXPECT_EQ(dialogs.Messages[0].Text, "'12a' is not a valid integer value");
     EXPECT_EQ(w.SNEdit1->Text(), "12a");
@@ -328,21 +351,21 @@ TEST_F(Settings, TheDecimalDisplayShowsTheWholeUnsignedRange) {
 
 TEST_F(Settings, TheEndOfARunMovesTheCollectedNumberOnOnlyWithOnlineNumbering) {
     TQuorinVyrPrg& w = StartWithChip();
-    w.CheckBoxSN->SetChecked(true);
-    w.SNEdit1->SetText("4294967295");
+    ASSERT_TRUE(ClickChecked(*w.CheckBoxSN, true));
+    TypeOver(*w.SNEdit1, "4294967295");
     w.CollectCtrlCfg();
     OpenSnRun(0b1);
     LeaveSnRun(0);
     EXPECT_EQ(SnStart, 4294967295u) << "online numbering is off";
-    w.ChkBoxPCSN->SetChecked(true);
+    ASSERT_TRUE(ClickChecked(*w.ChkBoxPCSN, true));
     w.CollectCtrlCfg();
     OpenSnRun(0b1);
-    w.SNEdit1->SetText("0x00000100"); // typed after the collection
+    TypeOver(*w.SNEdit1, "0x00000100"); // typed after the collection
     LeaveSnRun(0);
     EXPECT_EQ(SnStart, 0u);
     EXPECT_EQ(w.SNEdit1->Text(), "0x00000000");
-    w.GainEdit->SetText("5");
-    w.ChkBoxSNDP->SetChecked(true);
+    TypeOver(*w.GainEdit, "5");
+    ASSERT_TRUE(ClickChecked(*w.ChkBoxSNDP, true));
     w.CollectCtrlCfg();
     OpenSnRun(0b101); // units 0 and 2: the run holds three numbers
     LeaveSnRun(0);

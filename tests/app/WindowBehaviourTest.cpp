@@ -13,7 +13,8 @@ namespace {
 
 TEST_F(MainWindow, LanguageSwitchRewritesTheTextsBothWaysAndKeepsTheResetChoice) {
     TQuorinVyrPrg& w = Start();
-    w.RadioGrpRST->SetItemIndex(2);
+    ASSERT_TRUE(ClickTab(*w.PageControlSet, w.TabSheetSG));
+    ASSERT_TRUE(ClickRadio(*w.RadioGrpRST, 2));
     const struct {
         TMenuItem* item;
         uint8_t english;
@@ -27,7 +28,7 @@ TEST_F(MainWindow, LanguageSwitchRewritesTheTextsBothWaysAndKeepsTheResetChoice)
          "加载程序文件"},
     };
     for (const auto& s : steps) {
-        s.item->Click();
+        ASSERT_TRUE(ChooseItem(s.item));
         EXPECT_EQ(IsEnglish, s.english);
         EXPECT_EQ(w.English1->Checked(), s.english == 1);
         EXPECT_EQ(w.Chinese1->Checked(), s.english == 0);
@@ -46,8 +47,8 @@ TEST_F(MainWindow, LanguageSwitchRewritesTheTextsBothWaysAndKeepsTheResetChoice)
 
 TEST_F(MainWindow, LanguageSwitchSelectsTheFirstResetItemOnlyWhenNoneWasSelected) {
     TQuorinVyrPrg& w = Start();
-    w.RadioGrpRST->SetItemIndex(-1);
-    w.English1->Click();
+    w.RadioGrpRST->SetItemIndex(-1); // no click empties a radio group
+    ASSERT_TRUE(ChooseItem(w.English1));
     EXPECT_EQ(w.RadioGrpRST->ItemIndex(), 0);
 }
 
@@ -55,7 +56,7 @@ TEST_F(MainWindow, StatusPanelTwoKeepsItsTextOverALanguageSwitch) {
     TQuorinVyrPrg& w = Start();
     w.StatusBar1->SetPanelText(0, "Chip CheckSum: 0x1234");
     w.StatusBar1->SetPanelText(2, "/tmp/a.hex");
-    w.English1->Click();
+    ASSERT_TRUE(ChooseItem(w.English1));
     EXPECT_EQ(w.StatusBar1->PanelText(0), "File CheckSum: ");
     EXPECT_EQ(w.StatusBar1->PanelText(1), "Chip CheckSum: ");
     EXPECT_EQ(w.StatusBar1->PanelText(2), "/tmp/a.hex");
@@ -69,12 +70,12 @@ TEST_F(MainWindow, LanguageSwitchWithAChipSelectedKeepsThePartAndTheLoadedWork) 
     FlashReadDone = 1;
     w.HexViewer->SetRowCount(100);
     w.EEPDataView->SetRowCount(20);
-    w.ChkBoxChip->SetChecked(true);
-    w.ChkBoxPrgDF->SetChecked(true);
-    w.ChkBoxErsDF->SetChecked(true);
+    ASSERT_TRUE(ClickChecked(*w.ChkBoxChip, true));
+    ASSERT_TRUE(ClickChecked(*w.ChkBoxPrgDF, true));
+    ASSERT_TRUE(ClickChecked(*w.ChkBoxErsDF, true));
     const std::vector<std::string> lines = LogLines();
     for (TMenuItem* language : {w.English1, w.Chinese1}) {
-        language->Click();
+        ASSERT_TRUE(ChooseItem(language));
         EXPECT_EQ(w.MCUNameEdit->Text(), part);
         EXPECT_EQ(ChipSelected, 1);
         EXPECT_EQ(ChipName, part);
@@ -92,7 +93,7 @@ TEST_F(MainWindow, LanguageSwitchWithAChipSelectedKeepsThePartAndTheLoadedWork) 
 // The window system shows a restored window again; that is no new start-up.
 TEST_F(MainWindow, RestoringTheWindowFromMinimisedKeepsTheWorkAndThePorts) {
     TQuorinVyrPrg& w = Start();
-    w.English1->Click();
+    ASSERT_TRUE(ChooseItem(w.English1));
     ChooseChip(w, SeriesFM33LC0);
     FlashBuf[0x100] = 0x5A;
     DataLoaded = 1;
@@ -118,7 +119,7 @@ TEST_F(MainWindow, RestoringTheWindowFromMinimisedKeepsTheWorkAndThePorts) {
 
 TEST_F(MainWindow, InfoLinesCarryTheTimeOfDayAndTheTextAsGiven) {
     TQuorinVyrPrg& w = Start();
-    w.ClearInformation1Click();
+    ASSERT_TRUE(ClearLog());
     clock.Set({2026, 12, 15, 23, 59, 1, 500});
     w.AddInfoMsg("Searching Devices............");
     w.AddInfoMsg("");
@@ -156,11 +157,11 @@ TEST_F(MainWindow, GaugeLayoutShowsAnEvenNumberOfGaugesAboveTheBottomOne) {
 
 TEST_F(MainWindow, ChipNameChangeWithoutAChipOnlyUnchecksFileSizeProgramming) {
     TQuorinVyrPrg& w = Start();
-    w.ChkBoxChip->SetChecked(true);
+    ASSERT_TRUE(ClickChecked(*w.ChkBoxChip, true));
     DataLoaded = 1;
     w.HexViewer->SetRowCount(50);
     const size_t lines = LogLines().size();
-    w.MCUNameEdit->SetText("FM33LC046N");
+    w.MCUNameEdit->SetText("FM33LC046N"); // read-only: only code writes the name
     EXPECT_FALSE(w.ChkBoxChip->Checked());
     EXPECT_EQ(DataLoaded, 1);
     EXPECT_EQ(w.HexViewer->RowCount(), 50);
@@ -183,7 +184,9 @@ TEST_F(MainWindow, ChipNameChangeWithAChipEmptiesTheViewsAndFollowsTheDataFlash)
         FlashReadDone = 1;
         ChipName = c.name;
         EepSize = c.eepSize;
-        w.ChkBoxChip->SetChecked(true);
+        ASSERT_TRUE(ClickChecked(*w.ChkBoxChip, true));
+        // Hidden while the previous part has no data flash, which no click can tick; the change
+        // must clear them all the same.
         w.ChkBoxPrgDF->SetChecked(true);
         w.ChkBoxErsDF->SetChecked(true);
         w.HexViewer->SetRowCount(200);
@@ -218,12 +221,14 @@ TEST_F(MainWindow, LogPopUpMenuClearsAndCopiesTheSelection) {
     TQuorinVyrPrg& w = Start();
     w.AddInfoMsg("one");
     SetClipboardText("untouched");
-    w.CopytoCli1->Click();
+    ASSERT_TRUE(OpenContextMenu(*w.InfoMemo));
+    ASSERT_TRUE(ChooseItem(w.CopytoCli1));
     EXPECT_EQ(ClipboardText(), "untouched") << "nothing selected";
-    w.InfoMemo->SelectAll();
-    w.CopytoCli1->Click();
+    QTest::keyClick(w.InfoMemo, Qt::Key_A, Qt::ControlModifier);
+    ASSERT_TRUE(OpenContextMenu(*w.InfoMemo));
+    ASSERT_TRUE(ChooseItem(w.CopytoCli1));
     EXPECT_EQ(ClipboardText(), "\n> 09:05:07 File of \"ZQ100VYR.FWR\" not Found!\n> 09:05:07 one");
-    w.ClearInformation1->Click();
+    ASSERT_TRUE(ClearLog());
     EXPECT_EQ(w.InfoMemo->LineCount(), 0);
 }
 
@@ -257,13 +262,13 @@ TEST_F(MainWindow, AnExceptionFromAHandlerIsReportedAndTheWindowStaysUp) {
     dialogs.Messages.clear();
     ports[0]->OpenComm();
     ports[0]->FailClose = true;
-    w.Exit1->Click();
+    ASSERT_TRUE(ChooseItem(w.Exit1));
     ASSERT_EQ(dialogs.Messages.size(), 1u);
     EXPECT_EQ(dialogs.Messages[0].Text, "Port close failed");
     EXPECT_EQ(dialogs.Messages[0].Type, mtError);
     EXPECT_TRUE(w.isVisible());
     ports[0]->FailClose = false;
-    w.Exit1->Click();
+    ASSERT_TRUE(ChooseItem(w.Exit1));
     EXPECT_FALSE(w.isVisible());
 }
 
@@ -275,9 +280,9 @@ TEST_F(MainWindow, AboutBoxShowsTheTitleAndVersionModally) {
     bool seen = false;
     QTimer::singleShot(0, &about, [&] { // runs inside the box's modal loop
         seen = about.isVisible();
-        about.BitBtn1->click();
+        QTest::mouseClick(about.BitBtn1, Qt::LeftButton);
     });
-    w.About1->Click();
+    ASSERT_TRUE(ChooseItem(w.About1));
     AboutForm = nullptr;
     EXPECT_TRUE(seen);
     EXPECT_FALSE(about.isVisible());

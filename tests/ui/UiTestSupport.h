@@ -4,14 +4,21 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QElapsedTimer>
+#include <QMenu>
+#include <QMenuBar>
 #include <QRadioButton>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTest>
+#include <deque>
 #include <functional>
 #include <string>
 #include <vector>
@@ -61,7 +68,8 @@ inline void ClickIndicator(QAbstractButton& button) {
     const bool radio = qobject_cast<QRadioButton*>(&button) != nullptr;
     const QRect indicator = button.style()->subElementRect(
         radio ? QStyle::SE_RadioButtonIndicator : QStyle::SE_CheckBoxIndicator, &option, &button);
-    QTest::mouseClick(&button, Qt::LeftButton, {}, indicator.isValid() ? indicator.center() : button.rect().center());
+    QTest::mouseClick(&button, Qt::LeftButton, {},
+                      indicator.isValid() ? indicator.center() : button.rect().center());
 }
 
 // Ticks or unticks a check box by a mouse click, when it is not so already. False when the click
@@ -120,3 +128,60 @@ class TDialogRecorder : public IDialogAnswerer {
     // are handled inside it.
     bool RunNestedLoop = false;
 };
+
+// Shows a page by a mouse click on its tab, as the operator does. False when the page did not
+// become the shown one (its tab hidden or disabled).
+inline bool ClickTab(QTabWidget& pages, QWidget* page) {
+    const int index = pages.indexOf(page);
+    if (index < 0 || !pages.tabBar()->isTabVisible(index)) return false;
+    QTabBar* bar = pages.tabBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(index).center());
+    return pages.currentWidget() == page;
+}
+
+// Opens the control's pop-up menu with a right click, as the operator does (a scrolling control
+// gets the click on its viewport). False when the control is not shown.
+inline bool OpenContextMenu(QWidget& control) {
+    if (!control.isVisible()) return false;
+    auto* area = qobject_cast<QAbstractScrollArea*>(&control);
+    QWidget& target = area ? *area->viewport() : control;
+    const QPoint at = target.rect().center();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, target.mapToGlobal(at));
+    QApplication::sendEvent(&target, &event);
+    return true;
+}
+
+// Chooses a menu item with the mouse: from the menu bar each menu on the way is opened by a click
+// on its title; a pop-up menu must be open already. False when the item did not run (hidden,
+// disabled, or its menu not reachable).
+inline bool ChooseMenuItem(QAction& item) {
+    std::deque<QAction*> path{&item};
+    QWidget* top = nullptr;
+    while (!top) {
+        QMenu* menu = nullptr;
+        for (QObject* holder : path.front()->associatedObjects()) {
+            if (auto* bar = qobject_cast<QMenuBar*>(holder)) top = bar;
+            if (!menu) menu = qobject_cast<QMenu*>(holder);
+        }
+        if (top) break;
+        if (!menu) return false;
+        if (menu->menuAction()->associatedObjects().isEmpty())
+            top = menu; // an open pop-up menu
+        else
+            path.push_front(menu->menuAction());
+    }
+    bool ran = false;
+    const auto ranConnection = QObject::connect(&item, &QAction::triggered, [&ran] { ran = true; });
+    QWidget* shown = top;
+    for (QAction* step : path) {
+        if (!shown || !shown->isVisible()) break;
+        auto* bar = qobject_cast<QMenuBar*>(shown);
+        const QRect where =
+            bar ? bar->actionGeometry(step) : static_cast<QMenu*>(shown)->actionGeometry(step);
+        if (!where.isValid()) break;
+        QTest::mouseClick(shown, Qt::LeftButton, {}, where.center());
+        shown = step->menu();
+    }
+    QObject::disconnect(ranConnection);
+    return ran;
+}
