@@ -151,35 +151,46 @@ inline bool OpenContextMenu(QWidget& control) {
     return true;
 }
 
-// Chooses a menu item with the mouse: from the menu bar each menu on the way is opened by a click
-// on its title; a pop-up menu must be open already. False when the item did not run (hidden,
-// disabled, or its menu not reachable).
-inline bool ChooseMenuItem(QAction& item) {
+// The items to click from the menu bar, or from an open pop-up menu, down to the item; top is
+// where the first one is shown. Empty when the item is in no menu.
+inline std::deque<QAction*> MenuPath(QAction& item, QWidget*& top) {
     std::deque<QAction*> path{&item};
-    QWidget* top = nullptr;
-    while (!top) {
+    for (top = nullptr; !top;) {
         QMenu* menu = nullptr;
         for (QObject* holder : path.front()->associatedObjects()) {
             if (auto* bar = qobject_cast<QMenuBar*>(holder)) top = bar;
             if (!menu) menu = qobject_cast<QMenu*>(holder);
         }
         if (top) break;
-        if (!menu) return false;
+        if (!menu) return {};
         if (menu->menuAction()->associatedObjects().isEmpty())
-            top = menu; // an open pop-up menu
+            top = menu; // a pop-up menu of its own
         else
             path.push_front(menu->menuAction());
     }
+    return path;
+}
+
+// Clicks the item shown in a menu bar or a menu. False when it is not shown there.
+inline bool ClickShownItem(QWidget* menu, QAction* item) {
+    if (!menu || !menu->isVisible()) return false;
+    auto* bar = qobject_cast<QMenuBar*>(menu);
+    const QRect place = bar ? bar->actionGeometry(item) : static_cast<QMenu*>(menu)->actionGeometry(item);
+    if (!place.isValid()) return false;
+    QTest::mouseClick(menu, Qt::LeftButton, {}, place.center());
+    return true;
+}
+
+// Chooses a menu item with the mouse: from the menu bar each menu on the way is opened by a click
+// on its title; a pop-up menu must be open already. False when the item did not run (hidden,
+// disabled, or its menu not open).
+inline bool ChooseMenuItem(QAction& item) {
+    QWidget* shown = nullptr;
+    const std::deque<QAction*> path = MenuPath(item, shown);
     bool ran = false;
     const auto ranConnection = QObject::connect(&item, &QAction::triggered, [&ran] { ran = true; });
-    QWidget* shown = top;
     for (QAction* step : path) {
-        if (!shown || !shown->isVisible()) break;
-        auto* bar = qobject_cast<QMenuBar*>(shown);
-        const QRect where =
-            bar ? bar->actionGeometry(step) : static_cast<QMenu*>(shown)->actionGeometry(step);
-        if (!where.isValid()) break;
-        QTest::mouseClick(shown, Qt::LeftButton, {}, where.center());
+        if (!ClickShownItem(shown, step)) break;
         shown = step->menu();
     }
     QObject::disconnect(ranConnection);
