@@ -185,8 +185,8 @@ TEST_F(MainWindow, ChipNameChangeWithAChipEmptiesTheViewsAndFollowsTheDataFlash)
         ChipName = c.name;
         EepSize = c.eepSize;
         ASSERT_TRUE(ClickChecked(*w.ChkBoxChip, true));
-        // Hidden while the previous part has no data flash, which no click can tick; the change
-        // must clear them all the same.
+        // Hidden, so beyond a click, whenever the previous part has no data flash (as a project
+        // load may leave them); the change must clear them all the same.
         w.ChkBoxPrgDF->SetChecked(true);
         w.ChkBoxErsDF->SetChecked(true);
         w.HexViewer->SetRowCount(200);
