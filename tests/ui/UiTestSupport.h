@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QListWidget>
 #include <QRadioButton>
 #include <QStyle>
 #include <QStyleOptionButton>
@@ -61,7 +62,8 @@ inline void ClickIndicator(QAbstractButton& button) {
     const bool radio = qobject_cast<QRadioButton*>(&button) != nullptr;
     const QRect indicator = button.style()->subElementRect(
         radio ? QStyle::SE_RadioButtonIndicator : QStyle::SE_CheckBoxIndicator, &option, &button);
-    QTest::mouseClick(&button, Qt::LeftButton, {}, indicator.isValid() ? indicator.center() : button.rect().center());
+    QTest::mouseClick(&button, Qt::LeftButton, {},
+                      indicator.isValid() ? indicator.center() : button.rect().center());
 }
 
 // Ticks or unticks a check box by a mouse click, when it is not so already. False when the click
@@ -120,3 +122,21 @@ class TDialogRecorder : public IDialogAnswerer {
     // are handled inside it.
     bool RunNestedLoop = false;
 };
+
+// The centre of a list row, scrolled into view first.
+inline QPoint RowCentre(QListWidget& list, int row) {
+    list.scrollToItem(list.item(row));
+    return list.visualItemRect(list.item(row)).center();
+}
+
+// Clicks a row of a list with the left mouse button. False when the row did not end selected.
+inline bool ClickListRow(QListWidget& list, int row) {
+    if (row < 0 || row >= list.count()) return false;
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, RowCentre(list, row));
+    return list.item(row)->isSelected();
+}
+
+// Double-clicks a row of a list with the left mouse button.
+inline void DoubleClickListRow(QListWidget& list, int row) {
+    QTest::mouseDClick(list.viewport(), Qt::LeftButton, {}, RowCentre(list, row));
+}
