@@ -19,6 +19,7 @@
 
 #include "Application.h"
 #include "Dialogs.h"
+#include "Menus.h"
 
 inline void EnsureQtApp() {
     static int argc = 1;
@@ -139,4 +140,16 @@ inline bool ClickListRow(QListWidget& list, int row) {
 // Double-clicks a row of a list with the left mouse button.
 inline void DoubleClickListRow(QListWidget& list, int row) {
     QTest::mouseDClick(list.viewport(), Qt::LeftButton, {}, RowCentre(list, row));
+}
+
+// Opens a menu of the menu bar with a mouse click on its title and clicks the item in it. False
+// when the menu did not open or the item is not in it.
+inline bool ClickMenuItem(QMenuBar& bar, TMenuItem& menu, TMenuItem& item) {
+    QTest::mouseClick(&bar, Qt::LeftButton, {}, bar.actionGeometry(menu.Action()).center());
+    QMenu* const popup = menu.SubMenu();
+    if (!popup->isVisible()) return false;
+    const QRect place = popup->actionGeometry(item.Action());
+    if (!place.isValid()) return false;
+    QTest::mouseClick(popup, Qt::LeftButton, {}, place.center());
+    return true;
 }
