@@ -111,7 +111,10 @@ TEST_F(SerialNumberRun, SwitchingSerialNumbersDuringARunChangesNothingForItsUnit
         TypeOver(*window->AddrEdit, "0x00007000");
         ASSERT_TRUE(ClickChecked(*window->SNOrderChk, false));
         if (c.onAtStart) ASSERT_TRUE(ClickChecked(*window->CheckBoxSN, false));
-        window->CollectCtrlCfg(); // as a project save in the meantime does
+        // A project saved in the meantime takes the boxes' settings.
+        dialogs.ChosenFile = folder + "/during-run.pzq";
+        ASSERT_TRUE(ClickMenuItem(*window->MainMenu1, *window->File1, *window->SavetoProjectFile1));
+        ASSERT_TRUE(std::filesystem::exists(dialogs.ChosenFile));
         AnswerLast(0, TSimReq::BlankChk);
         ASSERT_TRUE(PumpUntil([] { return UnitBusy[0] == 0; }));
 
