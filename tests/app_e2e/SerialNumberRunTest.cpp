@@ -106,11 +106,11 @@ TEST_F(SerialNumberRun, SwitchingSerialNumbersDuringARunChangesNothingForItsUnit
         ASSERT_TRUE(PumpUntil([&] { return sim.RequestCount(TSimReq::BlankChk) == 1; }));
 
         // The other serial-number boxes take input only while serial numbers are ticked.
-        if (!c.onAtStart) ASSERT_TRUE(ClickChecked(*window->CheckBoxSN, true));
+        ASSERT_TRUE(ClickChecked(*window->CheckBoxSN, true));
         ASSERT_TRUE(ClickChecked(*window->ChkBoxPCSN, !c.onAtStart));
         TypeOver(*window->AddrEdit, "0x00007000");
         ASSERT_TRUE(ClickChecked(*window->SNOrderChk, false));
-        if (c.onAtStart) ASSERT_TRUE(ClickChecked(*window->CheckBoxSN, false));
+        ASSERT_TRUE(ClickChecked(*window->CheckBoxSN, !c.onAtStart));
         // A project saved in the meantime takes the boxes' settings.
         dialogs.ChosenFile = folder + "/during-run.pzq";
         ASSERT_TRUE(ClickMenuItem(*window->MainMenu1, *window->File1, *window->SavetoProjectFile1));
