@@ -29,7 +29,7 @@ TEST_F(MainWindow, TheChipButtonShowsTheChosenChipResetsTheVoltageAndChecksTheDa
     ASSERT_TRUE(ClickRadio(*w.RadioGpVolt, 1));
     w.RadioGpVolt->SetEnabled(false);
     PressChipButton(w, [](TFM3xChipSelFm& f) {
-        ClickRow(*f.ListBoxSeries, SeriesFM33FR0);
+        ASSERT_TRUE(ClickListRow(*f.ListBoxSeries, SeriesFM33FR0));
         QTest::mouseClick(f.BitBtnOK, Qt::LeftButton);
     });
     EXPECT_EQ(ChipName, "FM33FR0510");

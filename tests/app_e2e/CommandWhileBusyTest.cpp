@@ -15,19 +15,23 @@ TEST_F(GangWindow, ASecondCommandDuringAHalfReceivedReplyLeavesTheBusyUnitsRunAl
         std::function<void(TQuorinVyrPrg&)> command;
     };
     const TCase cases[] = {
-        {"blank check", [](TQuorinVyrPrg& w) { w.SpdBtnBlankChk->click(); }},
-        {"space held down", [](TQuorinVyrPrg& w) { w.FormKeyPress(' '); }},
+        {"blank check", [](TQuorinVyrPrg& w) { QTest::mouseClick(w.SpdBtnBlankChk, Qt::LeftButton); }},
+        {"space held down",
+         [](TQuorinVyrPrg& w) {
+             QWidget* const focus = QApplication::focusWidget();
+             QTest::keyPress(focus ? focus : &w, Qt::Key_Space);
+         }},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
         Plug(2, ChipUnit());
         StartIdentified();
         LoadImage();
-        window->ChkBoxChip->SetChecked(false); // the whole chip
+        ASSERT_TRUE(ClickChecked(*window->ChkBoxChip, false)); // the whole chip
         zqsim::TSimUnit& busy = gang->Unit(0);
         zqsim::TSimUnit& idle = gang->Unit(1);
         busy.InjectFault(TSimReq::PrgCode, TSimFault::Silence);
-        window->AutoSpdBtn->click();
+        QTest::mouseClick(window->AutoSpdBtn, Qt::LeftButton);
         ASSERT_TRUE(PumpUntil([&] { return busy.RequestCount(TSimReq::PrgCode) == 1 && UnitBusy[1] == 0; }));
 
         const zqsim::TBytes ack =

@@ -116,7 +116,7 @@ TEST_F(GangWindow, EverySearchCountsAnewAlsoWhenNoPortIsListed) {
     ASSERT_EQ(DevCount, 1);
     gang.reset();
     std::filesystem::remove(folder + "/ConfigQkt.ini");
-    w.BitBtnFindDevClick();
+    QTest::mouseClick(w.BitBtnFindDev, Qt::LeftButton);
     EXPECT_EQ(w.ComboBoxCOM->ItemCount(), 0);
     EXPECT_EQ(TotDev, 1);
     EXPECT_EQ(DevCount, 0);

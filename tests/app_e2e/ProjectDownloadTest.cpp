@@ -2,7 +2,7 @@
 // never those of an earlier one.
 #include <algorithm>
 
-#include "FM33xChipSet.h"
+#include "ChipChoice.h"
 #include "GangWindowFixture.h"
 #include "SimUnit.h"
 
@@ -19,13 +19,8 @@ class ProjectDownload : public GangWindow {
         cfg.CodeFlashBytes = 256 * 1024;
         Plug(1, cfg);
         StartIdentified();
-        ChipName = "FM33LC046N";
-        ChipSelected = 1;
-        SetChipSeries(ChipName);
-        FlashSizeKB = GetFlashSizeKB(ChipName);
-        InitOpbDefaults();
-        SetChipDefaults();
-        window->MCUNameEdit->SetText(ChipName);
+        ChooseChip(*window, SeriesFM33LC0, 17);
+        ASSERT_EQ(ChipName, "FM33LC046N");
     }
     std::string WriteFile(const std::string& name, const TBytes& bytes) const {
         const std::string path = folder + "/" + name;
@@ -35,34 +30,34 @@ class ProjectDownload : public GangWindow {
     }
     void Open(const std::string& path) {
         dialogs.ChosenFile = path;
-        window->SpdBtnOpen->click();
+        QTest::mouseClick(window->SpdBtnOpen, Qt::LeftButton);
     }
 };
 
 TEST_F(ProjectDownload, AProjectOpenedAfterALargerImageDownloadsOnlyItsOwnBytes) {
-    StartWithChip();
+    ASSERT_NO_FATAL_FAILURE(StartWithChip());
     // The project: 4 KiB of code, saved with programming by file size.
     TBytes code(4096);
     for (size_t i = 0; i < code.size(); ++i)
         code[i] = static_cast<uint8_t>(i * 13 + 1);
-    window->ChkBoxChip->SetChecked(true);
+    ASSERT_TRUE(ClickChecked(*window->ChkBoxChip, true));
     Open(WriteFile("small.bin", code));
     ASSERT_EQ(FlashPageCnt, 16);
     const std::string project = folder + "/small.pzq";
     dialogs.ChosenFile = project;
-    window->SavetoProjectFile1->Click();
+    ASSERT_TRUE(ClickMenuItem(*window->MainMenu1, *window->File1, *window->SavetoProjectFile1));
     ASSERT_TRUE(std::filesystem::exists(project));
 
     // A larger image, then the project again.
     Open(WriteFile("large.bin", TBytes(64 * 1024, 0x5A)));
     ASSERT_EQ(FlashPageCnt, 256);
     dialogs.ChosenFile = project;
-    window->LoadFromProjectFile1->Click();
+    ASSERT_TRUE(ClickMenuItem(*window->MainMenu1, *window->File1, *window->LoadFromProjectFile1));
     ASSERT_EQ(DataLoaded, 1);
 
     // The whole chip is downloaded: past the project's code, every byte is erased.
-    window->ChkBoxChip->SetChecked(false);
-    window->SpdBtnDownLoad->click();
+    ASSERT_TRUE(ClickChecked(*window->ChkBoxChip, false));
+    QTest::mouseClick(window->SpdBtnDownLoad, Qt::LeftButton);
     zqsim::TSimUnit& unit = gang->Unit(0);
     ASSERT_TRUE(PumpUntil([&] { return unit.RequestCount(TSimReq::Reset) == 1; }));
     EXPECT_EQ(DnldDoneCnt, 1);

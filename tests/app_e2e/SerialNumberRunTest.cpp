@@ -17,12 +17,12 @@ class SerialNumberRun : public GangWindow {
     // The whole chip is programmed; serial numbers on from 0x100 in steps of 1, online
     // numbering, most significant byte first.
     void SwitchSerialNumbersOn() {
-        window->ChkBoxChip->SetChecked(false);
-        window->CheckBoxSN->SetChecked(true);
-        window->ChkBoxPCSN->SetChecked(true);
-        window->SNEdit1->SetText("0x00000100");
-        window->GainEdit->SetText("1");
-        window->AddrEdit->SetText("0x00007F00");
+        ASSERT_TRUE(ClickChecked(*window->ChkBoxChip, false));
+        ASSERT_TRUE(ClickChecked(*window->CheckBoxSN, true));
+        ASSERT_TRUE(ClickChecked(*window->ChkBoxPCSN, true));
+        TypeOver(*window->SNEdit1, "0x00000100");
+        TypeOver(*window->GainEdit, "1");
+        TypeOver(*window->AddrEdit, "0x00007F00");
     }
     bool AllIdle() const {
         for (int u = 0; u < TotDev; ++u)
@@ -65,11 +65,11 @@ TEST_F(SerialNumberRun, TwoRunsNeverGiveTwoChipsTheSameNumber) {
         if (c.unit0Fails)
             gang->Unit(0).InjectFault(TSimReq::RdCode, TSimFault::Result, zqsim::FaultForever, 0x15);
         LoadImage();
-        SwitchSerialNumbersOn();
+        ASSERT_NO_FATAL_FAILURE(SwitchSerialNumbersOn());
         dialogs.Messages.clear(); // the start-up notice of the missing firmware file
         std::vector<uint32_t> numbers;
         for (int run = 0; run < 2; ++run) {
-            window->AutoSpdBtn->click();
+            QTest::mouseClick(window->AutoSpdBtn, Qt::LeftButton);
             ASSERT_TRUE(PumpUntil([&] { return AllIdle(); }));
             for (int u = 0; u < c.units; ++u)
                 if (!(c.unit1Unlinked && u == 1)) numbers.push_back(ChipSn(u));
@@ -98,18 +98,23 @@ TEST_F(SerialNumberRun, SwitchingSerialNumbersDuringARunChangesNothingForItsUnit
         Plug(1, ChipUnit());
         StartIdentified();
         LoadImage();
-        SwitchSerialNumbersOn();
-        window->CheckBoxSN->SetChecked(c.onAtStart);
+        ASSERT_NO_FATAL_FAILURE(SwitchSerialNumbersOn());
+        ASSERT_TRUE(ClickChecked(*window->CheckBoxSN, c.onAtStart));
         zqsim::TSimUnit& sim = gang->Unit(0);
         sim.InjectFault(TSimReq::BlankChk, TSimFault::Silence);
-        window->AutoSpdBtn->click();
+        QTest::mouseClick(window->AutoSpdBtn, Qt::LeftButton);
         ASSERT_TRUE(PumpUntil([&] { return sim.RequestCount(TSimReq::BlankChk) == 1; }));
 
-        window->CheckBoxSN->SetChecked(!c.onAtStart);
-        window->ChkBoxPCSN->SetChecked(!c.onAtStart);
-        window->AddrEdit->SetText("0x00007000");
-        window->SNOrderChk->SetChecked(false);
-        window->CollectCtrlCfg(); // as a project save in the meantime does
+        // The other serial-number boxes take input only while serial numbers are ticked.
+        ASSERT_TRUE(ClickChecked(*window->CheckBoxSN, true));
+        ASSERT_TRUE(ClickChecked(*window->ChkBoxPCSN, !c.onAtStart));
+        TypeOver(*window->AddrEdit, "0x00007000");
+        ASSERT_TRUE(ClickChecked(*window->SNOrderChk, false));
+        ASSERT_TRUE(ClickChecked(*window->CheckBoxSN, !c.onAtStart));
+        // A project saved in the meantime takes the boxes' settings.
+        dialogs.ChosenFile = folder + "/during-run.pzq";
+        ASSERT_TRUE(ClickMenuItem(*window->MainMenu1, *window->File1, *window->SavetoProjectFile1));
+        ASSERT_TRUE(std::filesystem::exists(dialogs.ChosenFile));
         AnswerLast(0, TSimReq::BlankChk);
         ASSERT_TRUE(PumpUntil([] { return UnitBusy[0] == 0; }));
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QTest>
 #include <QTimer>
 #include <functional>
@@ -14,22 +15,9 @@
 #include "FM33xChipSet.h"
 #include "RecMemo.h"
 #include "StubMainWindow.h"
+#include "UiTestSupport.h"
 
 namespace {
-
-class TQtEnvironment : public ::testing::Environment {
-  public:
-    void SetUp() override {
-        static int argc = 1;
-        static char name[] = "test_core_forms";
-        static char* argv[] = {name, nullptr};
-        app_ = new QApplication(argc, argv);
-    }
-
-  private:
-    QApplication* app_ = nullptr;
-};
-const auto* const qtEnvironment = ::testing::AddGlobalTestEnvironment(new TQtEnvironment);
 
 struct TMainWndRecorder : TStubMainWindow {
     int voltResets = 0;
@@ -98,18 +86,16 @@ class ChipSelection : public ::testing::Test {
         EXPECT_EQ(owner.findChild<TFM3xChipSelFm*>(), nullptr) << "the dialog is freed after use";
     }
 
-    // Selects series row and part as the operator's clicks do.
+    // Clicks series row and part.
     static void Pick(TFM3xChipSelFm& f, int row, int part) {
-        f.ListBoxSeries->SetItemIndex(row);
-        f.ListBoxSeries->OnClick();
-        f.ListBoxChips->SetItemIndex(part);
-        f.ListBoxChips->OnClick();
+        EXPECT_TRUE(ClickListRow(*f.ListBoxSeries, row)) << "series row " << row;
+        EXPECT_TRUE(ClickListRow(*f.ListBoxChips, part)) << "part " << part;
     }
 
     void Choose(int row, int part) {
         PressChipButton([row, part](TFM3xChipSelFm& f) {
             Pick(f, row, part);
-            f.BitBtnOK->click();
+            QTest::mouseClick(f.BitBtnOK, Qt::LeftButton);
         });
     }
 };
@@ -132,7 +118,7 @@ TEST_F(ChipSelection, ThePlainOkSelectsTheFirstPartOfTheFirstSeries) {
         seriesCount = f.ListBoxSeries->ItemCount();
         EXPECT_EQ(f.ListBoxChips->ItemCount(), 6);
         EXPECT_EQ(f.EditSelChip->Text(), "FM33A045");
-        f.BitBtnOK->click();
+        QTest::mouseClick(f.BitBtnOK, Qt::LeftButton);
         result = f.ModalResult();
     });
     EXPECT_FALSE(leftOpen);
@@ -196,7 +182,7 @@ TEST_F(ChipSelection, DraggingTheSelectionInBothListsChoosesThePartTheListsShow)
         Drag(*f.ListBoxSeries, 4, 5); // FM33LC0xx to FM33LG0xx
         Drag(*f.ListBoxChips, 0, 3);
         shown = f.EditSelChip->Text();
-        f.BitBtnOK->click();
+        QTest::mouseClick(f.BitBtnOK, Qt::LeftButton);
     });
     EXPECT_EQ(shown, "FM33LG043");
     EXPECT_EQ(ChipName, "FM33LG043");
@@ -208,8 +194,8 @@ TEST_F(ChipSelection, DraggingTheSelectionInBothListsChoosesThePartTheListsShow)
 TEST_F(ChipSelection, ATypedNameBecomesTheChipNameWithItsOwnFlashSize) {
     PressChipButton([](TFM3xChipSelFm& f) {
         Pick(f, 4, 3);
-        f.EditSelChip->SetText("FM33LG068");
-        f.BitBtnOK->click();
+        TypeOver(*f.EditSelChip, "FM33LG068");
+        QTest::mouseClick(f.BitBtnOK, Qt::LeftButton);
     });
     EXPECT_EQ(ChipName, "FM33LG068");
     EXPECT_EQ(FlashSizeKB, 512);
@@ -222,9 +208,9 @@ TEST_F(ChipSelection, ADoubleClickChoosesAndLeavesTheDialogOpenSoCancelKeepsThat
     bool openAfterDoubleClick = false;
     PressChipButton([&](TFM3xChipSelFm& f) {
         Pick(f, 11, 2);
-        f.ListBoxChips->OnDblClick();
+        DoubleClickListRow(*f.ListBoxChips, 2);
         openAfterDoubleClick = f.isVisible();
-        f.BitBtnCancel->click();
+        QTest::mouseClick(f.BitBtnCancel, Qt::LeftButton);
     });
     EXPECT_TRUE(openAfterDoubleClick);
     EXPECT_FALSE(leftOpen);
@@ -240,7 +226,7 @@ TEST_F(ChipSelection, ADoubleClickChoosesAndLeavesTheDialogOpenSoCancelKeepsThat
 
 TEST_F(ChipSelection, ClosingWithoutAChoiceKeepsOptionBytesLoadedFromAFile) {
     const std::vector<std::pair<const char*, TOperator>> closers = {
-        {"Cancel", [](TFM3xChipSelFm& f) { f.BitBtnCancel->click(); }},
+        {"Cancel", [](TFM3xChipSelFm& f) { QTest::mouseClick(f.BitBtnCancel, Qt::LeftButton); }},
         {"close box", [](TFM3xChipSelFm& f) { f.close(); }},
     };
     for (const auto& [how, closer] : closers) {
@@ -276,7 +262,7 @@ TEST_F(ChipSelection, ClosingWithoutAChoiceKeepsOptionBytesLoadedFromAFile) {
 }
 
 TEST_F(ChipSelection, CancelBeforeAnyChipWasChosenLeavesNoChipSelected) {
-    PressChipButton([](TFM3xChipSelFm& f) { f.BitBtnCancel->click(); });
+    PressChipButton([](TFM3xChipSelFm& f) { QTest::mouseClick(f.BitBtnCancel, Qt::LeftButton); });
     EXPECT_EQ(ChipSelected, 0);
     EXPECT_EQ(MCUNameEdit.Text(), "");
     EXPECT_EQ(CfgBuf[0], 0);
@@ -296,8 +282,16 @@ TEST_F(ChipSelection, ChoosingTheSamePartAgainKeepsTheLoadedImage) {
 
 TEST_F(ChipSelection, OkIsRefusedWhileTheNameIsBlankOrNoPartIsSelected) {
     const std::vector<std::pair<const char*, TOperator>> refusals = {
-        {"empty name", [](TFM3xChipSelFm& f) { f.EditSelChip->SetText(""); }},
-        {"blank name", [](TFM3xChipSelFm& f) { f.EditSelChip->SetText("  \t "); }},
+        {"empty name", [](TFM3xChipSelFm& f) { TypeOver(*f.EditSelChip, ""); }},
+        {"blank name", [](TFM3xChipSelFm& f) { TypeOver(*f.EditSelChip, "   "); }},
+        {"pasted blanks and a tab",
+         [](TFM3xChipSelFm& f) {
+             QApplication::clipboard()->setText("  \t ");
+             QTest::keyClick(f.EditSelChip, Qt::Key_A, Qt::ControlModifier);
+             QTest::keyClick(f.EditSelChip, Qt::Key_V, Qt::ControlModifier);
+             EXPECT_EQ(f.EditSelChip->Text(), "  \t ");
+         }},
+        // States no click reaches: the operator cannot empty a list.
         {"no part", [](TFM3xChipSelFm& f) { f.ListBoxChips->SetItemIndex(-1); }},
         {"no series", [](TFM3xChipSelFm& f) { f.ListBoxSeries->SetItemIndex(-1); }},
     };
@@ -311,11 +305,12 @@ TEST_F(ChipSelection, OkIsRefusedWhileTheNameIsBlankOrNoPartIsSelected) {
         PressChipButton([&](TFM3xChipSelFm& f) {
             Pick(f, 7, 1);
             spoil(f);
-            f.BitBtnOK->click();
+            QTest::mouseClick(f.BitBtnOK, Qt::LeftButton);
             openAfterOk = f.isVisible();
+            // The handler itself: a real double click selects its row, which puts a name back.
             f.ListBoxChips->OnDblClick();
             openAfterDoubleClick = f.isVisible();
-            f.BitBtnCancel->click();
+            QTest::mouseClick(f.BitBtnCancel, Qt::LeftButton);
         });
         EXPECT_TRUE(openAfterOk);
         EXPECT_TRUE(openAfterDoubleClick);

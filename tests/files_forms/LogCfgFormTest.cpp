@@ -62,11 +62,11 @@ TEST_F(LogSettingsDialog, SettingsFileSetsTheControlsLineByLine) {
 }
 
 TEST_F(LogSettingsDialog, OkWithoutChangeWritesTheSameSettings) {
-    EXPECT_EQ(RunModal(form, [&] { form.OK->click(); }), mrOk);
+    EXPECT_EQ(RunModal(form, [&] { QTest::mouseClick(form.OK, Qt::LeftButton); }), mrOk);
     EXPECT_EQ(SettingsFile(), "[ConfigLog]\r\nEnLog\r\nSystem\r\n[EndCfg]\r\n");
     WriteSettings("[ConfigLog]\r\nDnLog\r\nCustomer\r\nCusDef1\r\nSpcFile=a.log\r\n[EndCfg]\r\n");
     ReadLogCfg(&form);
-    RunModal(form, [&] { form.OK->click(); });
+    RunModal(form, [&] { QTest::mouseClick(form.OK, Qt::LeftButton); });
     EXPECT_EQ(SettingsFile(), "[ConfigLog]\r\nDnLog\r\nCustomer\r\nCusDef1\r\nSpcFile=a.log\r\n[EndCfg]\r\n");
 }
 
@@ -79,8 +79,8 @@ TEST_F(LogSettingsDialog, TheSettingsFileIsFoundIgnoringCaseAndWrittenBackToIt) 
     EXPECT_EQ(form.RadioGrpCreat->ItemIndex(), 1);
     EXPECT_EQ(GetLogFileName(form), "a.log");
     RunModal(form, [&] {
-        form.RadioGrpMod->SetItemIndex(2);
-        form.OK->click();
+        ASSERT_TRUE(ClickRadio(*form.RadioGrpMod, 2));
+        QTest::mouseClick(form.OK, Qt::LeftButton);
     });
     EXPECT_EQ(ReadFileText(found),
               "[ConfigLog]\r\nEnLog\r\nCustomer\r\nCusDef2\r\nSpcFile=a.log\r\n[EndCfg]\r\n");
@@ -90,10 +90,9 @@ TEST_F(LogSettingsDialog, TheSettingsFileIsFoundIgnoringCaseAndWrittenBackToIt) 
 TEST_F(LogSettingsDialog, CustomerModeWithoutAFileNameKeepsTheDialogOpen) {
     IsEnglish = 0;
     RunModal(form, [&] {
-        form.RadioGrpCreat->SetItemIndex(1);
-        form.RadioGrpCreatClick();
-        form.EditLogName->SetText("");
-        form.OK->click();
+        ASSERT_TRUE(ClickRadio(*form.RadioGrpCreat, 1));
+        TypeOver(*form.EditLogName, "");
+        QTest::mouseClick(form.OK, Qt::LeftButton);
     });
     EXPECT_TRUE(StillOpen);
     EXPECT_EQ(Texts(), std::vector<std::string>{"请输入有效的Log文件名称！"});
@@ -105,16 +104,15 @@ TEST_F(LogSettingsDialog, ShowingSetsTheTextsInTheLanguageAndKeepsTheChoices) {
     IsEnglish = 0;
     std::string caption, item;
     RunModal(form, [&] {
-        form.RadioGrpCreat->SetItemIndex(1);
-        form.RadioGrpCreatClick();
-        form.RadioGrpMod->SetItemIndex(2);
-        form.OK->click();
+        ASSERT_TRUE(ClickRadio(*form.RadioGrpCreat, 1));
+        ASSERT_TRUE(ClickRadio(*form.RadioGrpMod, 2));
+        QTest::mouseClick(form.OK, Qt::LeftButton);
     });
     IsEnglish = 1;
     RunModal(form, [&] {
         caption = form.CheckBoxLog->Caption();
         item = form.RadioGrpMod->Item(2);
-        form.OK->click();
+        QTest::mouseClick(form.OK, Qt::LeftButton);
     });
     EXPECT_EQ(caption, "Generate Log File ");
     EXPECT_EQ(item, "Append to Old File");
@@ -124,7 +122,11 @@ TEST_F(LogSettingsDialog, ShowingSetsTheTextsInTheLanguageAndKeepsTheChoices) {
 
 TEST_F(LogSettingsDialog, BrowseButtonPutsTheChosenFileIntoTheName) {
     Boxes.ChosenFile = "/home/op/logs/line3.log";
-    form.SpeedButtonOPClick();
+    RunModal(form, [&] {
+        ASSERT_TRUE(ClickRadio(*form.RadioGrpCreat, 1)); // the button serves customer files only
+        QTest::mouseClick(form.SpeedButtonOP, Qt::LeftButton);
+    });
+    EXPECT_EQ(Boxes.Files.size(), 1u);
     EXPECT_EQ(GetLogFileName(form), "/home/op/logs/line3.log");
 }
 
@@ -143,7 +145,7 @@ TEST_F(LogSettingsDialog, RunLogGoesWhereTheDialogSays) {
 
 TEST_F(LogSettingsDialog, SettingsFileThatCannotBeWrittenReachesTheErrorReport) {
     AppDir = Dir + "gone/";
-    RunModal(form, [&] { form.OK->click(); });
+    RunModal(form, [&] { QTest::mouseClick(form.OK, Qt::LeftButton); });
     ASSERT_EQ(Boxes.Messages.size(), 1u);
     EXPECT_EQ(Boxes.Messages[0].Type, mtError);
     EXPECT_NE(Boxes.Messages[0].Text.find("KezLogX.cfg"), std::string::npos);

@@ -29,8 +29,8 @@ TEST_F(OffsetDialog, EveryShowingStartsAtTheCodeAreaAndOkTakesTheTypedOffset) {
     EXPECT_EQ(RunModal(form,
                        [&] {
                            shown = form.EditOfsAddr->Text();
-                           form.EditOfsAddr->SetText("0x8000");
-                           form.BitBtn1->click();
+                           TypeOver(*form.EditOfsAddr, "0x8000");
+                           QTest::mouseClick(form.BitBtn1, Qt::LeftButton);
                        }),
               mrOk);
     EXPECT_EQ(shown, "0x00000100");
@@ -47,8 +47,8 @@ TEST_F(OffsetDialog, TextThatIsNoNumberShowsTheConversionErrorAndKeepsTheStartOf
     FlashStartAdr = 0;
     EXPECT_EQ(RunModal(form,
                        [&] {
-                           form.EditOfsAddr->SetText("0x8G00");
-                           form.BitBtn1->click();
+                           TypeOver(*form.EditOfsAddr, "0x8G00");
+                           QTest::mouseClick(form.BitBtn1, Qt::LeftButton);
                        }),
               mrOk);
     EXPECT_FALSE(StillOpen);
@@ -69,11 +69,11 @@ TEST_F(OffsetDialog, AnOffsetOutsideTheChipIsRefusedAndTheDialogWaitsForAnother)
         bool openAfterRefusal = false;
         EXPECT_EQ(RunModal(form,
                            [&] {
-                               form.EditOfsAddr->SetText(c.Typed);
-                               form.BitBtn1->click();
+                               TypeOver(*form.EditOfsAddr, c.Typed);
+                               QTest::mouseClick(form.BitBtn1, Qt::LeftButton);
                                openAfterRefusal = form.isVisible();
-                               form.EditOfsAddr->SetText("0x1FF00");
-                               form.BitBtn1->click();
+                               TypeOver(*form.EditOfsAddr, "0x1FF00");
+                               QTest::mouseClick(form.BitBtn1, Qt::LeftButton);
                            }),
                   mrOk)
             << c.Typed;
@@ -87,9 +87,9 @@ TEST_F(OffsetDialog, CancelClosesTheDialogAsCancelledWithTheStartOffset) {
     TFormOfsAddr form(nullptr);
     EXPECT_EQ(RunModal(form,
                        [&] {
-                           form.EditOfsAddr->SetText("0x40000");
-                           form.BitBtn1->click();
-                           form.BitBtnCancel->click();
+                           TypeOver(*form.EditOfsAddr, "0x40000");
+                           QTest::mouseClick(form.BitBtn1, Qt::LeftButton);
+                           QTest::mouseClick(form.BitBtnCancel, Qt::LeftButton);
                        }),
               mrCancel);
     EXPECT_FALSE(StillOpen);
@@ -212,17 +212,14 @@ class FixedDataDialog : public FormsTest {
         FormsTest::TearDown();
     }
 
-    // Shows the dialog, sets area, format, address and data, presses OK.
+    // Shows the dialog, clicks area and format, types address and data, clicks OK.
     void Fill(int area, int format, const std::string& address, const std::string& data) {
         RunModal(form, [&] {
-            if (area == 1) {
-                form.RadioGrpSN->SetItemIndex(1);
-                form.RadioGrpSNClick();
-            }
-            form.RadioGroupFM->SetItemIndex(format);
-            if (!address.empty()) form.AddrEditSN->SetText(address);
-            form.EditDataSN->SetText(data);
-            form.BitBtnOK->click();
+            ASSERT_TRUE(ClickRadio(*form.RadioGrpSN, area));
+            ASSERT_TRUE(ClickRadio(*form.RadioGroupFM, format));
+            if (!address.empty()) TypeOver(*form.AddrEditSN, QString::fromStdString(address));
+            TypeOver(*form.EditDataSN, QString::fromStdString(data));
+            QTest::mouseClick(form.BitBtnOK, Qt::LeftButton);
         });
     }
 
@@ -246,12 +243,11 @@ TEST_F(FixedDataDialog, HexAndAsciiDataLandInTheCodeImage) {
 TEST_F(FixedDataDialog, EepAreaTakesItsAddressFromTheEepStartAndTellsTheImageChanged) {
     std::string address;
     RunModal(form, [&] {
-        form.RadioGrpSN->SetItemIndex(1);
-        form.RadioGrpSNClick();
+        ASSERT_TRUE(ClickRadio(*form.RadioGrpSN, 1));
         address = form.AddrEditSN->Text();
-        form.RadioGroupFM->SetItemIndex(1);
-        form.EditDataSN->SetText("5A A5");
-        form.BitBtnOK->click();
+        ASSERT_TRUE(ClickRadio(*form.RadioGroupFM, 1));
+        TypeOver(*form.EditDataSN, "5A A5");
+        QTest::mouseClick(form.BitBtnOK, Qt::LeftButton);
     });
     EXPECT_EQ(address, "0x1FFFE000");
     EXPECT_EQ(EepBuf[0], 0x5A);
@@ -260,8 +256,12 @@ TEST_F(FixedDataDialog, EepAreaTakesItsAddressFromTheEepStartAndTellsTheImageCha
 }
 
 TEST_F(FixedDataDialog, TypedLettersTurnUpperCase) {
-    form.EditDataSN->SetText("ab-c");
-    EXPECT_EQ(form.EditDataSN->Text(), "AB-C");
+    std::string shown;
+    RunModal(form, [&] {
+        TypeOver(*form.EditDataSN, "ab-c");
+        shown = form.EditDataSN->Text();
+    });
+    EXPECT_EQ(shown, "AB-C");
 }
 
 TEST_F(FixedDataDialog, DataIsWrittenOnlyWhenItLiesWhollyInsideTheChipsArea) {
@@ -315,8 +315,8 @@ TEST_F(FixedDataDialog, EmptyDataAsksForDataAndCancelWritesNothing) {
     EXPECT_EQ(Texts(), std::vector<std::string>{"Please input valid Serial No. Data!"});
     EXPECT_EQ(RunModal(form,
                        [&] {
-                           form.EditDataSN->SetText("ZZ");
-                           form.BitBtnCancel->click();
+                           TypeOver(*form.EditDataSN, "ZZ");
+                           QTest::mouseClick(form.BitBtnCancel, Qt::LeftButton);
                        }),
               mrCancel);
     EXPECT_EQ(FlashBuf[0], 0xFF);

@@ -69,12 +69,6 @@ class OptionByteEditor : public ::testing::Test {
         return form;
     }
 
-    // The operator picks an item.
-    static void Pick(TComboBox* box, int index) {
-        box->SetItemIndex(index);
-        emit box->activated(index);
-    }
-
     static std::vector<int> Selections(const TOpbEditorForm& form) {
         std::vector<int> items;
         for (int row = 0; row < form.RowCount(); ++row)
@@ -125,7 +119,7 @@ TEST_F(OptionByteEditor, EveryShowingReloadsTitleSelectionsAndLockTextsFromTheIm
     EXPECT_EQ(f.ComBoxBDVEN->Text(), "Else: DDisable backdoor code verify");
     EXPECT_EQ(f.EditLockA->Text(), "0xFFFF1234");
     EXPECT_EQ(f.EditLockD->Text(), "0xFFFFFF78");
-    f.BitBtnCancel->click();
+    QTest::mouseClick(f.BitBtnCancel, Qt::LeftButton);
 
     ChipName = "FM33FG0A7T";
     SetFirst8({0x5A, 0x12, 0, 0, 0xFF, 0x00, 0, 0});
@@ -141,7 +135,7 @@ TEST_F(OptionByteEditor, OkWithoutAChangeWritesTheListedFormsAndLeavesOpbWriteEn
     Choose(serFM33FG0A);
     SetFirst8({0x5A, 0x12, 0x00, 0x00, 0xAF, 0x55, 0x50, 0xAA});
     TOpBFG0AxForm& f = *opbFG0A;
-    Show(f).BitBtnOK->click();
+    QTest::mouseClick(Show(f).BitBtnOK, Qt::LeftButton);
     EXPECT_FALSE(f.isVisible());
     EXPECT_EQ(OpbWriteEn, 0);
     const std::array<uint8_t, 8> expected{0x0A, 0x00, 0xF5, 0xFF, 0xAF, 0x55, 0x50, 0xAA};
@@ -158,8 +152,8 @@ TEST_F(OptionByteEditor, OkAfterTheOperatorChangedAnyControlWritesItAndRaisesOpb
             OpbWriteEn = 0;
             Show(f);
             const int item = (f.RowBox(row)->ItemIndex() + 1) % f.RowBox(row)->ItemCount();
-            Pick(f.RowBox(row), item);
-            f.BitBtnOK->click();
+            ASSERT_TRUE(ChooseByKeys(*f.RowBox(row), item)) << f.RowBox(row)->objectName().toStdString();
+            QTest::mouseClick(f.BitBtnOK, Qt::LeftButton);
             const TOpbField& field = def.Fields[row];
             EXPECT_EQ(OpbWriteEn, 1) << field.Control;
             EXPECT_EQ(OpbShownItem(field, SharedOpbImage()), item) << field.Control;
@@ -170,8 +164,8 @@ TEST_F(OptionByteEditor, OkAfterTheOperatorChangedAnyControlWritesItAndRaisesOpb
             if (!OpbLockShown(def.Locks[i], i, FlashSizeKB)) continue;
             OpbWriteEn = 0;
             Show(f);
-            f.LockEdit(i)->SetText("0x12345678");
-            f.BitBtnOK->click();
+            TypeOver(*f.LockEdit(i), "0x12345678");
+            QTest::mouseClick(f.BitBtnOK, Qt::LeftButton);
             EXPECT_EQ(OpbWriteEn, 1) << int(served.Series) << " lock " << i;
             EXPECT_EQ(OpbLoadLock(def.Locks[i], SharedOpbImage()), 0x12345678u);
             EXPECT_EQ(Show(f).LockEdit(i)->Text(), "0x12345678");
@@ -186,11 +180,11 @@ TEST_F(OptionByteEditor, CancelAfterChangingEveryControlChangesNothing) {
     TOpBFG0AxForm& f = *opbFG0A;
     Show(f);
     for (int row = 0; row < f.RowCount(); ++row)
-        Pick(f.RowBox(row), 1 - f.RowBox(row)->ItemIndex());
+        ASSERT_TRUE(ChooseByKeys(*f.RowBox(row), 1 - f.RowBox(row)->ItemIndex())) << row;
     for (int i = 0; i < f.LockCount(); ++i)
-        f.LockEdit(i)->SetText("0");
+        TypeOver(*f.LockEdit(i), "0");
     EXPECT_EQ(f.OpbChanged, 1);
-    f.BitBtnCancel->click();
+    QTest::mouseClick(f.BitBtnCancel, Qt::LeftButton);
     EXPECT_FALSE(f.isVisible());
     EXPECT_EQ(Image(), before);
     EXPECT_EQ(OpbWriteEn, 0);
@@ -211,7 +205,7 @@ TEST_F(OptionByteEditor, ReadOnlyOptionBytesDisableEveryControlAndOkLeavesTheIma
             EXPECT_FALSE(f.LockEdit(i)->Enabled()) << int(served.Series) << " lock " << i;
         EXPECT_TRUE(f.BitBtnOK->Enabled());
         EXPECT_TRUE(f.BitBtnCancel->Enabled());
-        f.BitBtnOK->click();
+        QTest::mouseClick(f.BitBtnOK, Qt::LeftButton);
         EXPECT_FALSE(f.isVisible());
         EXPECT_EQ(Image(), before) << int(served.Series);
         EXPECT_EQ(OpbWriteEn, 0);
@@ -223,7 +217,7 @@ TEST_F(OptionByteEditor, TheCustomerPartsFixedOptionBytesSurviveTheirEditorsOk) 
     OpbEditable = 0;
     const auto before = Image();
     ASSERT_EQ(CfgBuf[TOpbImage::Opb4], 0xAF);
-    Show(*opbFR0).BitBtnOK->click();
+    QTest::mouseClick(Show(*opbFR0).BitBtnOK, Qt::LeftButton);
     EXPECT_EQ(Image(), before);
 }
 
@@ -235,7 +229,7 @@ TEST_F(OptionByteEditor, DropDownItemsFollowTheLanguageOfEachShowingWhileLabelsS
     EXPECT_EQ(Items(f.ComBoxACLK),
               (std::vector<std::string>{"0x33: Dsiable ACLOCK", "0x00: Enabled ACLOCK"}));
     EXPECT_EQ(f.ComBoxDBRDPC->Item(0), "0xA: Disable Read Out Protection(Code Flash)");
-    f.BitBtnCancel->click();
+    QTest::mouseClick(f.BitBtnCancel, Qt::LeftButton);
     SetLangFlag(0);
     Show(f);
     EXPECT_EQ(Items(f.ComBoxACLK), (std::vector<std::string>{"0x33: 禁止ACLOCK", "0x00: 使能ACLOCK"}));
@@ -244,7 +238,7 @@ TEST_F(OptionByteEditor, DropDownItemsFollowTheLanguageOfEachShowingWhileLabelsS
     EXPECT_EQ(f.RowLabel(1)->Caption(), "DBRDPEN:_D ");
     EXPECT_EQ(f.LockLabel(0)->Caption(), "Lock 1： ");
     EXPECT_EQ(f.Caption(), "Chip Config Setup - FM33TEST");
-    f.BitBtnOK->click();
+    QTest::mouseClick(f.BitBtnOK, Qt::LeftButton);
     EXPECT_EQ(Image(), before);
 }
 
@@ -254,12 +248,12 @@ TEST_F(OptionByteEditor, TheA0EditorPicksItsBootItemsBySeries) {
     TOpBA0Form& f = *opbA0;
     Show(f);
     EXPECT_EQ(f.ComBoxBOTCFG->Text(), "0x55: Enable Bootswap");
-    f.BitBtnOK->click();
+    QTest::mouseClick(f.BitBtnOK, Qt::LeftButton);
     EXPECT_EQ(CfgBuf[TOpbImage::Opb5], 0x55);
     ChipSeriesCode = serFM33A0;
     Show(f);
     EXPECT_EQ(f.ComBoxBOTCFG->Text(), "0x00: Boot From RAM(If BOOT0=Low)");
-    f.BitBtnOK->click();
+    QTest::mouseClick(f.BitBtnOK, Qt::LeftButton);
     EXPECT_EQ(CfgBuf[TOpbImage::Opb5], 0x00);
     EXPECT_EQ(CfgBuf[TOpbImage::NotOpb5], 0xFF);
 }
@@ -269,19 +263,19 @@ TEST_F(OptionByteEditor, ABadLockTextGivesTheConversionErrorKeepsTheWindowOpenAn
     const auto before = Image();
     TOpBFG0AxForm& f = *opbFG0A;
     Show(f);
-    Pick(f.ComBoxACLK, 1);
-    f.EditLockA->SetText("0x1");
-    f.EditLockB->SetText("0x123456789");
-    f.BitBtnOK->click();
+    ASSERT_TRUE(ChooseByKeys(*f.ComBoxACLK, 1));
+    TypeOver(*f.EditLockA, "0x1");
+    TypeOver(*f.EditLockB, "4294967296"); // ten keys, the most a lock box takes; past 32 bits
+    QTest::mouseClick(f.BitBtnOK, Qt::LeftButton);
     ASSERT_EQ(dialogs.Messages.size(), 1u);
-    EXPECT_EQ(dialogs.Messages[0].Text, "'0x123456789' is not a valid integer value");
+    EXPECT_EQ(dialogs.Messages[0].Text, "'4294967296' is not a valid integer value");
     EXPECT_EQ(dialogs.Messages[0].Type, mtError);
     EXPECT_TRUE(f.isVisible());
     EXPECT_EQ(Image(), before);
     EXPECT_EQ(OpbWriteEn, 0);
     // Corrected, the same OK goes through.
-    f.EditLockB->SetText("-1");
-    f.BitBtnOK->click();
+    TypeOver(*f.EditLockB, "-1");
+    QTest::mouseClick(f.BitBtnOK, Qt::LeftButton);
     EXPECT_FALSE(f.isVisible());
     EXPECT_EQ(CfgBuf[TOpbImage::Opb1], 0x00);
     EXPECT_EQ(CfgBuf[TOpbImage::Lock1], 0x01);
@@ -305,7 +299,7 @@ TEST_F(OptionByteEditor, LockRowsShowByFlashSizeAndHiddenWordsPassThrough) {
             EXPECT_EQ(f.LockEdit(i)->Visible(), c.Shown[i]) << c.SizeKB << " lock " << i + 1;
             EXPECT_EQ(f.LockLabel(i)->Visible(), c.Shown[i]) << c.SizeKB << " lock " << i + 1;
         }
-        f.BitBtnOK->click();
+        QTest::mouseClick(f.BitBtnOK, Qt::LeftButton);
         EXPECT_EQ(CfgBuf[TOpbImage::LockOfs(4)], 0x44);
     }
     Choose(serFM33L0);
@@ -328,7 +322,7 @@ TEST_F(OptionByteEditor, TheLE0xEditorErasesBytes12To15AtEveryShowingEvenWhenCan
     TOpBLE0xForm& f = *opbLE0;
     Show(f);
     EXPECT_EQ(f.LockCount(), 1);
-    f.BitBtnCancel->click();
+    QTest::mouseClick(f.BitBtnCancel, Qt::LeftButton);
     for (int i = 8; i < 20; ++i)
         EXPECT_EQ(CfgBuf[i], i >= 12 && i < 16 ? 0xFF : 0x11) << i;
 }

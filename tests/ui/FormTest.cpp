@@ -65,7 +65,7 @@ TEST_F(ModalForm, TimersTickWhileItIsOpenAndTheOkButtonClosesItWithOk) {
     int ticks = 0;
     TTimer other(nullptr, 1, true);
     other.OnTimer = [&] {
-        if (++ticks == 3) ok.click();
+        if (++ticks == 3) QTest::mouseClick(&ok, Qt::LeftButton);
     };
     EXPECT_EQ(form.ShowModal(), mrOk);
     EXPECT_GE(ticks, 3);
@@ -81,7 +81,7 @@ TEST_F(ModalForm, WhileTimeIsHeldNoTimerTicksInItsLoopAndEnabledKeepsItsMeaning)
     QTimer passing; // a plain Qt timer: time goes on in the loop
     int ticks = 0;
     QObject::connect(&passing, &QTimer::timeout, [&] {
-        if (++ticks == 20) ok.click();
+        if (++ticks == 20) QTest::mouseClick(&ok, Qt::LeftButton);
     });
     passing.start(1);
     const TModalResult result = form.ShowModal();
@@ -100,7 +100,7 @@ TEST_F(ModalForm, ResultsOfTheWaysToCloseIt) {
         std::function<void()> close;
         TModalResult result;
     } cases[] = {
-        {"cancel button", [&] { cancel.click(); }, mrCancel},
+        {"cancel button", [&] { QTest::mouseClick(&cancel, Qt::LeftButton); }, mrCancel},
         {"close box", [&] { form.Close(); }, mrCancel},
         {"escape presses the cancel button",
          [&] {
@@ -129,9 +129,9 @@ TEST_F(ModalForm, AThrowingOkHandlerIsReportedAndKeepsTheFormOpen) {
     TDialogRecorder dialogs;
     ok.OnClick = [] { throw std::runtime_error("bad"); };
     WhileOpen([&] {
-        ok.click();
+        QTest::mouseClick(&ok, Qt::LeftButton);
         EXPECT_TRUE(form.isVisible());
-        cancel.click();
+        QTest::mouseClick(&cancel, Qt::LeftButton);
     });
     EXPECT_EQ(form.ShowModal(), mrCancel);
     ASSERT_EQ(dialogs.Messages.size(), 1u);
@@ -148,7 +148,7 @@ TEST_F(ModalForm, TasksPostedFromOtherThreadsRunInOrderInsideTheNestedLoop) {
             for (int i = 0; i < 100; ++i)
                 platform::PostToGui([&ran, i] { ran.push_back(i); });
             platform::PostToGui([] { throw std::runtime_error("task failed"); });
-            platform::PostToGui([&] { ok.click(); });
+            platform::PostToGui([&] { QTest::mouseClick(&ok, Qt::LeftButton); });
         });
         worker.join();
     });

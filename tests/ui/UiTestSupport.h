@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QElapsedTimer>
+#include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QRadioButton>
@@ -25,6 +26,7 @@
 
 #include "Application.h"
 #include "Dialogs.h"
+#include "Menus.h"
 
 inline void EnsureQtApp() {
     static int argc = 1;
@@ -195,4 +197,28 @@ inline bool ChooseMenuItem(QAction& item) {
     }
     QObject::disconnect(ranConnection);
     return ran;
+}
+
+// The centre of a list row, scrolled into view first.
+inline QPoint RowCentre(QListWidget& list, int row) {
+    list.scrollToItem(list.item(row));
+    return list.visualItemRect(list.item(row)).center();
+}
+
+// Clicks a row of a list with the left mouse button. False when the row did not end selected.
+inline bool ClickListRow(QListWidget& list, int row) {
+    if (row < 0 || row >= list.count()) return false;
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, RowCentre(list, row));
+    return list.item(row)->isSelected();
+}
+
+// Double-clicks a row of a list with the left mouse button.
+inline void DoubleClickListRow(QListWidget& list, int row) {
+    QTest::mouseDClick(list.viewport(), Qt::LeftButton, {}, RowCentre(list, row));
+}
+
+// Opens a menu of the menu bar with a mouse click on its title and clicks the item in it. False
+// when the menu did not open or the item is not in it.
+inline bool ClickMenuItem(QMenuBar& bar, TMenuItem& menu, TMenuItem& item) {
+    return ClickShownItem(&bar, menu.Action()) && ClickShownItem(menu.SubMenu(), item.Action());
 }
