@@ -176,7 +176,11 @@ TEST_F(MainWindow, TheShownWindowHasItsClientSizeUnderTheMenuBarInBothLanguages)
     for (const uint16_t langId : {platform::LANGID_ZH_CN, platform::LANGID_EN_US}) {
         TQuorinVyrPrg& w = Start({}, langId);
         ASSERT_EQ(dialogs.Messages.size(), 1u) << "the box opened during the start-up";
-        QApplication::processEvents();
+        // The X server confirms a native window's size in an event of its own, later on a busy
+        // machine; the menu bar's height follows its captions once the layout has run.
+        PumpUntil([&] {
+            return w.size() == QSize(919, 596 + w.MainMenu1->height()) && w.windowHandle()->size() == w.size();
+        });
         const int menuBar = w.MainMenu1->height();
         EXPECT_GT(menuBar, 0);
         EXPECT_EQ(w.size(), QSize(919, 596 + menuBar)) << langId;
