@@ -6,6 +6,7 @@
 
 #include "BenchSuites.h"
 #include "BenchWindow.h"
+#include "ChoosePart.h"
 #include "DefGlobals.h"
 #include "FM33xChipSet.h"
 
@@ -24,13 +25,7 @@ struct TDownloadRun {
 // The part selected as the chip dialog does, and a full code-flash image for it with no byte
 // 0xFF, as a loaded file leaves it.
 void LoadFullImage(const char* part) {
-    ChipName = part;
-    ChipSelected = 1;
-    SetChipSeries(part);
-    FlashSizeKB = GetFlashSizeKB(part);
-    FlashPageCnt = static_cast<uint16_t>(FlashSizeKB * 4);
-    InitOpbDefaults();
-    SetChipDefaults();
+    ChoosePart(part);
     const uint32_t size = FlashSizeKB * 1024u;
     for (uint32_t i = 0; i < size; ++i)
         FlashBuf[i] = static_cast<uint8_t>((i * 31 + (i >> 9)) % 255);

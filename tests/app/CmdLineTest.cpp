@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <fstream>
 
+#include "ChoosePart.h"
 #include "DefFlags.h"
 #include "FM33xChipSet.h"
 #include "HdlCmdLinParmX.h"
@@ -75,12 +76,7 @@ class CmdLine : public MainWindow {
     // A project of chip FM33LC046N whose code begins 5A A5, saved as P.PZQ; then no chip and no
     // data are present, as at start-up.
     void SaveProject(TQuorinVyrPrg& w) {
-        ChipName = "FM33LC046N";
-        SetChipSeries(ChipName);
-        FlashSizeKB = GetFlashSizeKB(ChipName);
-        FlashPageCnt = static_cast<uint16_t>(FlashSizeKB * 4);
-        InitOpbDefaults();
-        SetChipDefaults();
+        ChoosePart("FM33LC046N");
         FlashBuf[0] = 0x5A;
         FlashBuf[1] = 0xA5;
         w.RefreshImgViews();

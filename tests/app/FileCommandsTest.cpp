@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "ConfigSN.h"
+#include "ChoosePart.h"
 #include "Crc16.h"
 #include "DefFlags.h"
 #include "FM33xChipSet.h"
@@ -52,13 +53,7 @@ class FileCommands : public MainWindow {
   protected:
     TQuorinVyrPrg& StartWithChip(const std::string& part) {
         TQuorinVyrPrg& w = Start({}, platform::LANGID_EN_US);
-        ChipName = part;
-        ChipSelected = 1;
-        SetChipSeries(part);
-        FlashSizeKB = GetFlashSizeKB(part);
-        FlashPageCnt = static_cast<uint16_t>(FlashSizeKB * 4);
-        InitOpbDefaults();
-        SetChipDefaults();
+        ChoosePart(part);
         w.MCUNameEdit->SetText(part); // read-only: only code writes the name
         dialogs.Messages.clear();     // the start-up's missing-firmware box
         return w;
@@ -429,12 +424,7 @@ TEST_F(FileCommands, AProjectThatFailsToLoadLeavesNeitherChipNorData) {
 
 TEST_F(FileCommands, AProjectOpenedBeforeAnyChipShowsTheDataFlashItemsOfItsChip) {
     // The project is made first; the window then starts with no chip chosen.
-    ChipName = "FM33FR0510";
-    SetChipSeries(ChipName);
-    FlashSizeKB = GetFlashSizeKB(ChipName);
-    FlashPageCnt = static_cast<uint16_t>(FlashSizeKB * 4);
-    InitOpbDefaults();
-    SetChipDefaults();
+    ChoosePart("FM33FR0510");
     ASSERT_GT(EepSize, 0);
     const std::string project = folder + "/eep.pzq";
     SavePrjFile(project, 74, nullptr);
