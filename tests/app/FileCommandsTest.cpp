@@ -369,11 +369,7 @@ TEST_F(FileCommands, AProjectSavedAndOpenedAgainRestoresChipImageAndOptionByteFl
     EXPECT_EQ(ReadBytes(project).at(256) & 0x10, 0x10);
 
     // Another chip and no data: the project brings its own back.
-    ChipName = "FM33FR0510";
-    SetChipSeries(ChipName);
-    FlashSizeKB = GetFlashSizeKB(ChipName);
-    InitOpbDefaults();
-    SetChipDefaults();
+    ChoosePart("FM33FR0510");
     w.MCUNameEdit->SetText(ChipName); // as the chip dialog leaves it
     FillBuf(FlashBuf, sizeof FlashBuf, 0xFF);
     ASSERT_EQ(DataLoaded, 0);

@@ -111,7 +111,7 @@ TEST_F(GangWindow, ResetProgrammerReopensThePortsAndStatusReportsReachTheLog) {
     CmdStartDnld(0);
     CmdStartDnld(1);
     ASSERT_TRUE(PumpUntil([] { return DnldDoneCnt == 2; }));
-    ASSERT_TRUE(ClickMenuItem(*window->MainMenu1, *window->N4, *window->StartOfflineProgrm1));
+    ASSERT_TRUE(ChooseMenuItem(*window->StartOfflineProgrm1->Action()));
     EXPECT_TRUE(Logged("Start Off-Line Programming......"));
     EXPECT_EQ(PortBoxItems(), (std::vector<std::string>{"COM1", "COM2"}));
     for (int u = 0; u < 2; ++u) {
@@ -137,7 +137,7 @@ TEST_F(GangWindow, APortThatRaisesOnOpenIsLoggedAndTheOtherPortsGoOn) {
     EXPECT_TRUE(Logged("Failed to open COM1"));
     EXPECT_EQ(DevLinked[1], 1);
 
-    ASSERT_TRUE(ClickMenuItem(*window->MainMenu1, *window->N4, *window->StartOfflineProgrm1));
+    ASSERT_TRUE(ChooseMenuItem(*window->StartOfflineProgrm1->Action()));
     const auto lines = LogLines();
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "> 09:05:07 Failed to open COM1"), 2);
     ASSERT_TRUE(PumpUntil([&] { return gang->Unit(1).RequestCount(TSimReq::Reset) == 1; }));
@@ -148,7 +148,7 @@ TEST_F(GangWindow, StartOfflineProgrammingStartsEveryUnitInUseAndUnlinksIt) {
     Plug(3);
     StartIdentified();
     const uint64_t slept = clock.SleptMs();
-    ASSERT_TRUE(ClickMenuItem(*window->MainMenu1, *window->N4, *window->N10));
+    ASSERT_TRUE(ChooseMenuItem(*window->N10->Action()));
     EXPECT_EQ(clock.SleptMs() - slept, 60u);
     for (int u = 0; u < 3; ++u) {
         EXPECT_EQ(DevLinked[u], 0);
@@ -167,7 +167,7 @@ TEST_F(GangWindow, TheUpgradeCommandUpgradesTheLinkedIdleUnitsWhereverTheyStand)
     Start();
     window->Timer2Timer();
     ASSERT_TRUE(PumpUntil([] { return DevCount == 1; }));
-    ASSERT_TRUE(ClickMenuItem(*window->MainMenu1, *window->Command1, *window->DoFirmwareUpgrade1));
+    ASSERT_TRUE(ChooseMenuItem(*window->DoFirmwareUpgrade1->Action()));
     EXPECT_EQ(FmWrUnitBusy[0], 0) << "the silent unit is not linked";
     EXPECT_EQ(FmWrUnitBusy[1], 1);
     ASSERT_TRUE(PumpUntil([&] { return gang->Unit(1).UpgradeEnded(); }));
@@ -180,11 +180,11 @@ TEST_F(GangWindow, TheUpgradeCommandRefusesWithoutFirmwareOrWithoutUnits) {
     Plug(1);
     StartIdentified();
     dialogs.Messages.clear();
-    ASSERT_TRUE(ClickMenuItem(*window->MainMenu1, *window->Command1, *window->DoFirmwareUpgrade1));
+    ASSERT_TRUE(ChooseMenuItem(*window->DoFirmwareUpgrade1->Action()));
     ASSERT_EQ(dialogs.Messages.size(), 1u);
     EXPECT_EQ(dialogs.Messages[0].Text, "File \"ZQ100VYR.FWR\" not found, Please confirm!");
     PutFirmware();
-    ASSERT_TRUE(ClickMenuItem(*window->MainMenu1, *window->Command1, *window->DoFirmwareUpgrade1));
+    ASSERT_TRUE(ChooseMenuItem(*window->DoFirmwareUpgrade1->Action()));
     ASSERT_EQ(dialogs.Messages.size(), 2u);
     EXPECT_EQ(dialogs.Messages[1].Text, "No Device is Connected!") << "the file is not read again here";
     EXPECT_EQ(gang->Unit(0).RequestCount(TSimReq::FmWrBlk), 0u);

@@ -45,14 +45,14 @@ TEST_F(ProjectDownload, AProjectOpenedAfterALargerImageDownloadsOnlyItsOwnBytes)
     ASSERT_EQ(FlashPageCnt, 16);
     const std::string project = folder + "/small.pzq";
     dialogs.ChosenFile = project;
-    ASSERT_TRUE(ClickMenuItem(*window->MainMenu1, *window->File1, *window->SavetoProjectFile1));
+    ASSERT_TRUE(ChooseMenuItem(*window->SavetoProjectFile1->Action()));
     ASSERT_TRUE(std::filesystem::exists(project));
 
     // A larger image, then the project again.
     Open(WriteFile("large.bin", TBytes(64 * 1024, 0x5A)));
     ASSERT_EQ(FlashPageCnt, 256);
     dialogs.ChosenFile = project;
-    ASSERT_TRUE(ClickMenuItem(*window->MainMenu1, *window->File1, *window->LoadFromProjectFile1));
+    ASSERT_TRUE(ChooseMenuItem(*window->LoadFromProjectFile1->Action()));
     ASSERT_EQ(DataLoaded, 1);
 
     // The whole chip is downloaded: past the project's code, every byte is erased.

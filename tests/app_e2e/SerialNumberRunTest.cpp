@@ -113,7 +113,7 @@ TEST_F(SerialNumberRun, SwitchingSerialNumbersDuringARunChangesNothingForItsUnit
         ASSERT_TRUE(ClickChecked(*window->CheckBoxSN, !c.onAtStart));
         // A project saved in the meantime takes the boxes' settings.
         dialogs.ChosenFile = folder + "/during-run.pzq";
-        ASSERT_TRUE(ClickMenuItem(*window->MainMenu1, *window->File1, *window->SavetoProjectFile1));
+        ASSERT_TRUE(ChooseMenuItem(*window->SavetoProjectFile1->Action()));
         ASSERT_TRUE(std::filesystem::exists(dialogs.ChosenFile));
         AnswerLast(0, TSimReq::BlankChk);
         ASSERT_TRUE(PumpUntil([] { return UnitBusy[0] == 0; }));

@@ -26,7 +26,6 @@
 
 #include "Application.h"
 #include "Dialogs.h"
-#include "Menus.h"
 
 inline void EnsureQtApp() {
     static int argc = 1;
@@ -157,20 +156,21 @@ inline bool OpenContextMenu(QWidget& control) {
 // where the first one is shown. Empty when the item is in no menu.
 inline std::deque<QAction*> MenuPath(QAction& item, QWidget*& top) {
     std::deque<QAction*> path{&item};
-    for (top = nullptr; !top;) {
+    top = nullptr;
+    for (;;) {
         QMenu* menu = nullptr;
         for (QObject* holder : path.front()->associatedObjects()) {
             if (auto* bar = qobject_cast<QMenuBar*>(holder)) top = bar;
             if (!menu) menu = qobject_cast<QMenu*>(holder);
         }
-        if (top) break;
+        if (top) return path;
         if (!menu) return {};
-        if (menu->menuAction()->associatedObjects().isEmpty())
+        if (menu->menuAction()->associatedObjects().isEmpty()) {
             top = menu; // a pop-up menu of its own
-        else
-            path.push_front(menu->menuAction());
+            return path;
+        }
+        path.push_front(menu->menuAction());
     }
-    return path;
 }
 
 // Clicks the item shown in a menu bar or a menu. False when it is not shown there.
@@ -215,10 +215,4 @@ inline bool ClickListRow(QListWidget& list, int row) {
 // Double-clicks a row of a list with the left mouse button.
 inline void DoubleClickListRow(QListWidget& list, int row) {
     QTest::mouseDClick(list.viewport(), Qt::LeftButton, {}, RowCentre(list, row));
-}
-
-// Opens a menu of the menu bar with a mouse click on its title and clicks the item in it. False
-// when the menu did not open or the item is not in it.
-inline bool ClickMenuItem(QMenuBar& bar, TMenuItem& menu, TMenuItem& item) {
-    return ClickShownItem(&bar, menu.Action()) && ClickShownItem(menu.SubMenu(), item.Action());
 }
