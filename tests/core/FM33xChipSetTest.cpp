@@ -321,6 +321,8 @@ TEST_F(ChipSet, OptionByteSummaryShowsTheLockWordsTheSeriesHas) {
          "> Option Byte Buffer : AA 33 55 CC FF FF 00 00 " + ff4 + ff4},
         {"FM33FT023A", "> Option Byte : AA 33 AF FF " + ff4 + ff4 + ff4,
          "> Option Byte Buffer : AA 33 55 CC AF FF 50 00 " + ff4 + ff4 + ff4},
+        {"FM33FH056", "> Option Byte : AA 33 AF FF " + ff4 + ff4 + ff4,
+         "> Option Byte Buffer : AA 33 55 CC AF FF 50 00 " + ff4 + ff4 + ff4},
     };
     for (const TCase& c : cases) {
         SelectByName(c.Name);

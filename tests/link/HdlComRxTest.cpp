@@ -155,15 +155,23 @@ TEST_F(RxPath, ABlockDenseInDelimiterAndEscapeBytesIsReceivedWhole) {
 }
 
 TEST_F(RxPath, BytesWithoutAFrameNeverOverflowTheBufferAndAFollowingReplyStillArrives) {
+    // The next unit's reply is half received: its bytes lie right behind unit 0's buffer.
+    const TBytes nextUnits = Encode(Reply(0x93, {0x15}));
+    const auto half = static_cast<std::ptrdiff_t>(nextUnits.size() / 2);
+    Feed(TBytes(nextUnits.begin(), nextUnits.begin() + half), 1);
     Feed(TBytes(2048, 0x55), 0); // no delimiter: nothing is kept
     EXPECT_EQ(RxLen[0], 0);
     Feed({0xC0}, 0);
-    for (int i = 0; i < 10; ++i) // an unfinished frame far longer than any reply
+    const size_t flood = RxBufSize + 2 * 2048; // an unfinished frame far longer than any reply
+    for (size_t at = 0; at < flood; at += 2048)
         Feed(TBytes(2048, 0x55), 0);
-    EXPECT_LE(RxLen[0], RxBufSize);
     Feed(Cat({{0x33, 0x44}, Encode(OkReply)}), 0);
     ASSERT_EQ(Seen.size(), 1u);
     EXPECT_EQ(Seen[0].frame, OkReply);
+    Feed(TBytes(nextUnits.begin() + half, nextUnits.end()), 1);
+    ASSERT_EQ(Seen.size(), 2u) << "the next unit's half reply is intact";
+    EXPECT_EQ(Seen[1].unit, 1);
+    EXPECT_EQ(Seen[1].status, 0x15);
 }
 
 TEST_F(RxPath, AFrameLongerThanTheCommandBufferIsDroppedWithoutWritingPastIt) {
@@ -404,9 +412,10 @@ TEST(ChkDevIdReply, ComparesTheVersionTokenTextuallyWithTheLoadedFirmware) {
         {"ZQ100VYR,V2.0", "V1.00", IdOlderFirmware},     // the V must follow a blank
         {"ZQ100VYR V1.02", "", IdMatch},                 // no firmware file loaded
         {"ZQ100VYR", "", IdMatch},
-        {"ZQ100VYR V1.03.01.77", "V1.03.01", IdMatch},   // the token stops after 8 characters
-        {"ZQ100VYR V1.0\x01", "V1.03", IdOlderFirmware}, // a control byte ends the token as a zero
-        {"ZQ100VYRX V1.03", "V1.03", IdMatch},           // only the name's length is compared
+        {"ZQ100VYR V1.03.01.77", "V1.03.01", IdMatch},      // the token stops after 8 characters
+        {"ZQ100VYR V1.03.01", "V1.03.02", IdOlderFirmware}, // the eighth character counts
+        {"ZQ100VYR V1.0\x01", "V1.03", IdOlderFirmware},    // a control byte ends the token as a zero
+        {"ZQ100VYRX V1.03", "V1.03", IdMatch},              // only the name's length is compared
         {"ZQ100VY V1.03", "V1.03", IdNameMismatch},
     };
     for (const TCase& c : cases) {

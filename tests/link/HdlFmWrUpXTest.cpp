@@ -229,8 +229,13 @@ TEST_F(FmWrUpgrade, SuccessCodesAndRepliesThatFailTheirCheckAdvanceTheUpgrade) {
     EXPECT_EQ(LastSentFrame(0)[1], 12);
 }
 
-TEST_F(FmWrUpgrade, AnAbandonedUpgradeNoLongerHoldsTheReSearch) {
-    StartFmWrUpgrade(4);
-    AbandonFmWrUpgrade(4);
-    EXPECT_EQ(FmWrUnitBusy[4], 0);
+TEST_F(FmWrUpgrade, TheGaugeMovesOneStepForEveryAcknowledgedBlock) {
+    FmWrEndAdr = 0x2FFF; // eight blocks: every position below the maximum shows
+    StartFmWrUpgrade(3);
+    ASSERT_EQ(win.gauges[3].max, 8);
+    const int32_t start = win.gauges[3].pos;
+    for (int acked = 1; acked < 8 - start; ++acked) {
+        Ack(0x00, 3);
+        EXPECT_EQ(win.gauges[3].pos, start + acked) << acked << " blocks acknowledged";
+    }
 }

@@ -3,6 +3,7 @@
 #include "SerialRuns.h"
 #include "StepStarters.h"
 #include "UnitProgress.h"
+#include "UnitTimer.h"
 
 namespace {
 
@@ -178,6 +179,48 @@ TEST_F(ReplyHandlersTest, AMismatchAnsweredAfterTheUnitMovedOnLeavesTheNewOperat
     EXPECT_EQ(PendCmd[0], pcBlankChk);
     EXPECT_EQ(UnitBusy[0], 1);
     EXPECT_NE(LastLog(), "C1 : Data Verify error!");
+}
+
+TEST_F(ReplyHandlersTest, AVerifyThatTimedOutWhileItsBoxWasOpenStillEndsWithVerifyError) {
+    const struct {
+        const char* step;
+        void (*start)(uint8_t);
+        const uint8_t* image;
+        uint8_t replyCmd;
+    } cases[] = {{"code", CmdVfyCode, FlashBuf, 0x9B}, {"data", CmdVfyData, EepBuf, 0x9D}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.step);
+        memo.lines.clear();
+        TBytes chip(c.image, c.image + 4096);
+        chip[7] ^= 1;
+        // The operator leaves the box open while the 10 ms timer runs the unit's time-out out.
+        win.whileBoxOpen = [] {
+            while (UnitBusy[0])
+                TickUnitTimeOuts();
+        };
+        win.answers = {TMsgAnswer::maAbort};
+        c.start(0);
+        Feed(0, Reply(c.replyCmd, chip));
+        const auto logs = LogTexts();
+        ASSERT_GE(logs.size(), 2u);
+        EXPECT_EQ(logs[logs.size() - 2], "C1 : Command Execute Time Out!");
+        EXPECT_EQ(logs.back(), "C1 : Data Verify error!");
+        EXPECT_EQ(win.gauges[0].color, TGaugeColor::gcRed);
+        EXPECT_EQ(UnitBusy[0], 0);
+    }
+}
+
+TEST_F(ReplyHandlersTest, TheDataFlashCompareStopsAtTheEndOfTheDataFlashArea) {
+    // Bytes of the image behind the area (from an earlier, larger chip) never reach the chip.
+    std::fill(EepBuf + EepSize, EepBuf + 0x2000, 0x5A);
+    CmdVfyData(0);
+    Feed(0, Reply(0x9D, TBytes(EepBuf, EepBuf + 4096)));
+    TBytes last(EepBuf + 4096, EepBuf + 8192);
+    std::fill(last.begin() + (EepSize - 4096), last.end(), 0xFF); // the chip reads erased there
+    Feed(0, Reply(0x9D, last));
+    EXPECT_TRUE(win.boxes.empty());
+    EXPECT_EQ(LastLog(), "C1 : Data Flash Verify Successed!");
+    EXPECT_EQ(win.gauges[0].color, TGaugeColor::gcBlue);
 }
 
 TEST_F(ReplyHandlersTest, TheSerialNumberBytesAreNeverReportedAsDifferences) {

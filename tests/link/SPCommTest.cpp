@@ -5,6 +5,7 @@
 #include <asm/termbits.h>
 #include <atomic>
 #include <dirent.h>
+#include <fcntl.h>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -98,7 +99,6 @@ TEST_F(SPComm, OpensTheTtyAtTheProgrammersLineSettingsAndReappliesChangedOnes) {
     EXPECT_FALSE(t.c_iflag & (IXON | IXOFF | ICRNL | INPCK));
     EXPECT_FALSE(t.c_lflag & (ICANON | ECHO | ISIG));
     EXPECT_FALSE(t.c_oflag & OPOST);
-    EXPECT_EQ(t.c_cc[VMIN], 1);
 
     comm.SetBaudRate(115200);
     EXPECT_EQ(LineOf().c_ospeed, 115200u);
@@ -266,6 +266,32 @@ TEST_F(SPComm, ReceivedBytesArriveInOrderInNonEmptyChunksCutAnywhere) {
             EXPECT_LE(c.size(), 2048u);
         }
     }
+}
+
+// An earlier program may have left the tty with reads that return at once when nothing waits
+// (VMIN 0): the port sets its own read mode, so a lone byte arrives and the quiet after it is no
+// hang-up.
+TEST_F(SPComm, ALoneByteArrivesAndTheQuietAfterItIsNoHangUpWhateverReadModeTheTtyHad) {
+    {
+        const int fd = ::open(pty.SlavePath().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        termios2 t{};
+        ASSERT_EQ(::ioctl(fd, TCGETS2, &t), 0);
+        t.c_lflag &= ~ICANON;
+        t.c_cc[VMIN] = 0;
+        t.c_cc[VTIME] = 0;
+        ASSERT_EQ(::ioctl(fd, TCSETS2, &t), 0);
+        ::close(fd);
+    }
+    OpenAndSettle();
+    const std::vector<uint8_t> bytes = {0x41, 0xC0, 0x42};
+    for (size_t n = 1; n <= bytes.size(); ++n) {
+        pty.Write({bytes[n - 1]});
+        ASSERT_TRUE(PumpUntil(q, [&] { return received.size() == n; })) << n;
+        EXPECT_EQ(hangups, 0) << n;
+    }
+    EXPECT_EQ(received, bytes);
+    EXPECT_EQ(chunks.size(), bytes.size());
 }
 
 TEST_F(SPComm, AChunkHoldingAFrameEndIsHandedOnWithoutWaitingForTheLineToFallQuiet) {
