@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "ConfigSN.h"
 #include "ChoosePart.h"
+#include "ConfigSN.h"
 #include "Crc16.h"
 #include "DefFlags.h"
 #include "FM33xChipSet.h"
@@ -246,6 +246,29 @@ TEST_F(FileCommands, OpeningAFileForAChipWithDataFlashChecksItsErase) {
     ClickWithMouse(w.SpdBtnOpen);
     EXPECT_TRUE(w.ChkBoxErsDF->Checked());
     EXPECT_TRUE(w.TabSheetEEP->TabVisible());
+}
+
+TEST_F(FileCommands, OpeningAnObjectFileClearsTheDataFlashImageOfTheFileBefore) {
+    TQuorinVyrPrg& w = StartWithChip("FM33FR0510"); // data flash from 0xA0000000
+    Choose(Write("with-data.hex", HexRecord(0, {1}) + HexExtLinear(0xA000) + HexRecord(0x10, {0x12, 0x34})));
+    ClickWithMouse(w.SpdBtnOpen);
+    ASSERT_EQ(EepBuf[0x10], 0x12);
+    Choose(Write("code-only.hex", HexRecord(0, {2})));
+    ClickWithMouse(w.SpdBtnOpen);
+    EXPECT_EQ(std::count(EepBuf, EepBuf + EepSize, 0xFF), EepSize) << "no stale data-flash byte";
+    EXPECT_EQ(w.EEPDataView->Cell(1, 2), "FF");
+    EXPECT_FALSE(w.ChkBoxPrgDF->Checked()) << "nothing to program in the data flash";
+}
+
+TEST_F(FileCommands, DataFlashRecordsOfErasedBytesStillProgramTheDataFlash) {
+    TQuorinVyrPrg& w = StartWithChip("FM33FR0510");
+    ASSERT_FALSE(w.ChkBoxPrgDF->Checked());
+    Choose(Write("erase-data.hex",
+                 HexRecord(0, {1}) + HexExtLinear(0xA000) + HexRecord(0, std::vector<uint8_t>(16, 0xFF))));
+    ClickWithMouse(w.SpdBtnOpen);
+    EXPECT_EQ(EepLoaded, 1);
+    EXPECT_TRUE(w.ChkBoxPrgDF->Checked()) << "the chip's data flash is erased as the file says";
+    EXPECT_TRUE(w.ChkBoxErsDF->Checked());
 }
 
 TEST_F(FileCommands, OpeningAFileForAChipWithoutDataFlashHidesItsTab) {

@@ -13,14 +13,18 @@ TEST_F(GangWindow, ASecondCommandDuringAHalfReceivedReplyLeavesTheBusyUnitsRunAl
     struct TCase {
         const char* name;
         std::function<void(TQuorinVyrPrg&)> command;
+        size_t idleBlankChecks; // what the idle unit has done once the command has run
     };
     const TCase cases[] = {
-        {"blank check", [](TQuorinVyrPrg& w) { QTest::mouseClick(w.SpdBtnBlankChk, Qt::LeftButton); }},
+        {"blank check", [](TQuorinVyrPrg& w) { QTest::mouseClick(w.SpdBtnBlankChk, Qt::LeftButton); }, 2},
         {"space held down",
          [](TQuorinVyrPrg& w) {
              QWidget* const focus = QApplication::focusWidget();
              QTest::keyPress(focus ? focus : &w, Qt::Key_Space);
-         }},
+         },
+         2},
+        {"option-byte read of the first unit",
+         [](TQuorinVyrPrg& w) { ASSERT_TRUE(ChooseMenuItem(*w.ReadNVmData1->Action())); }, 1},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -40,7 +44,7 @@ TEST_F(GangWindow, ASecondCommandDuringAHalfReceivedReplyLeavesTheBusyUnitsRunAl
         busy.SendRaw(zqsim::TBytes(ack.begin(), ack.begin() + half));
         ASSERT_TRUE(PumpUntil([] { return RxLen[0] > 0; }));
         c.command(*window);
-        ASSERT_TRUE(PumpUntil([&] { return idle.RequestCount(TSimReq::BlankChk) == 2; }))
+        ASSERT_TRUE(PumpUntil([&] { return idle.RequestCount(TSimReq::BlankChk) == c.idleBlankChecks; }))
             << "the idle unit starts";
         busy.SendRaw(zqsim::TBytes(ack.begin() + half, ack.end()));
 
@@ -48,6 +52,7 @@ TEST_F(GangWindow, ASecondCommandDuringAHalfReceivedReplyLeavesTheBusyUnitsRunAl
         EXPECT_TRUE(Logged("C1 : Code Flash Data Verify Successed!")) << "the chain keeps its verify";
         EXPECT_TRUE(Logged("C1 : Chip programming Successed!"));
         EXPECT_EQ(busy.RequestCount(TSimReq::BlankChk), 1u);
+        EXPECT_EQ(busy.RequestCount(TSimReq::RdOpb), 0u);
         EXPECT_EQ(busy.ReadChip(zqsim::TSimArea::Code, 0, 0x8000),
                   zqsim::TBytes(FlashBuf, FlashBuf + 0x8000));
         window.reset();

@@ -35,6 +35,26 @@ TEST_F(GangWindow, StartUpSearchesOpensAndIdentifiesEveryUnitInUse) {
     }
 }
 
+TEST_F(GangWindow, TheSearchOpensNoMorePortsThanTheConnectionFileHasUnitsInUse) {
+    Plug(3);
+    { // three DEV lines, two units in use
+        std::ofstream ini(folder + "/ConfigQkt.ini", std::ios::binary);
+        ini << "x\n[Connection]\nTOTDEV=2\nDEV1=COM1\nDEV2=COM2\nDEV3=COM3\n";
+    }
+    TQuorinVyrPrg& w = Start();
+    w.Timer2Timer();
+    ASSERT_TRUE(PumpUntil([] { return DevCount == 2; }));
+    EXPECT_EQ(TotDev, 2);
+    EXPECT_EQ(PortBoxItems(), (std::vector<std::string>{"COM1", "COM2", "COM3"}));
+    EXPECT_EQ(CommArr[2]->Handle(), 0u) << "the third port is never opened";
+    EXPECT_EQ(DevLinked[2], 0);
+    EXPECT_TRUE(w.Gauge2->Visible());
+    EXPECT_FALSE(w.Gauge3->Visible());
+    w.Timer2Timer();
+    EXPECT_FALSE(w.Timer2->Enabled()) << "both units in use have answered";
+    EXPECT_EQ(gang->Unit(2).RequestCount(TSimReq::Probe), 0u);
+}
+
 TEST_F(GangWindow, AUnitThatDoesNotAnswerKeepsTheSearchTimerRunning) {
     Plug(2);
     gang->Unit(1).InjectFault(TSimReq::Probe, zqsim::TSimFault::Silence, zqsim::FaultForever);

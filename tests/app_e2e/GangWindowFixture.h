@@ -83,6 +83,15 @@ class GangWindow : public ::testing::Test {
         f.Image = zqsim::MakeFwrImage("V1.03", 3);
         ASSERT_TRUE(zqsim::WriteFwrFile(folder + "/ZQ100VYR.FWR", f));
     }
+    // The firmware file and one unit of an older version whose reply to its first firmware block
+    // meets `fault`.
+    void PlugOlderUnit(zqsim::TSimFault firstBlockFault) {
+        PutFirmware();
+        zqsim::TSimConfig old;
+        old.Version = "V1.01";
+        Plug(1, old);
+        gang->Unit(0).InjectFault(zqsim::TSimReq::FmWrBlk, firstBlockFault);
+    }
 
     TQuorinVyrPrg& Start(std::vector<std::string> args = {},
                          const TCommFactory& factory = DefaultCommFactory()) {

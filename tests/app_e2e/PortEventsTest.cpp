@@ -80,6 +80,22 @@ TEST_F(GangWindow, AHangUpDuringAnUpgradeLetsTheSearchAfterUpgradesGoOn) {
     EXPECT_GE(gang->Unit(0).RequestCount(TSimReq::Probe), 1u);
 }
 
+TEST_F(GangWindow, AReceiveErrorDuringAnUpgradeLetsTheSearchAfterUpgradesGoOn) {
+    PlugOlderUnit(TSimFault::Silence);
+    Start();
+    window->Timer2Timer();
+    ASSERT_TRUE(PumpUntil([&] { return gang->Unit(0).RequestCount(TSimReq::FmWrBlk) == 1; }));
+    ASSERT_EQ(PendCmd[0], pcFmWrUpgrade);
+    window->SPCommReceiveError(0, 0x0008);
+    EXPECT_EQ(UnitBusy[0], 0);
+    EXPECT_TRUE(Logged("C1 : Receive Error!"));
+    const size_t probes = gang->Unit(0).RequestCount(TSimReq::Probe);
+    const uint64_t slept = clock.SleptMs();
+    window->Timer2Timer();
+    ASSERT_GE(clock.SleptMs() - slept, 550u) << "the restart wait and the probe's: a new search ran";
+    ASSERT_TRUE(PumpUntil([&] { return gang->Unit(0).RequestCount(TSimReq::Probe) == probes + 1; }));
+}
+
 TEST_F(GangWindow, AReceiveErrorEndsTheRunningOperationAsFailed) {
     Plug(1, ChipUnit());
     StartIdentified();
@@ -174,6 +190,25 @@ TEST_F(GangWindow, TheUpgradeCommandUpgradesTheLinkedIdleUnitsWhereverTheyStand)
     EXPECT_TRUE(Logged("C2 : Firmware 2 Upgrade Completed!"));
     EXPECT_EQ(gang->Unit(0).RequestCount(TSimReq::FmWrBlk), 0u);
     EXPECT_TRUE(dialogs.Messages.empty());
+}
+
+TEST_F(GangWindow, TheUpgradeCommandLeavesAUnitInTheMiddleOfADownloadAlone) {
+    PutFirmware();
+    zqsim::TSimConfig current = ChipUnit();
+    current.Version = "V1.03";
+    Plug(2, current);
+    StartIdentified();
+    LoadImage();
+    gang->Unit(0).InjectFault(TSimReq::DnldCode, TSimFault::Silence);
+    CmdStartDnld(0);
+    ASSERT_TRUE(PumpUntil([&] { return gang->Unit(0).RequestCount(TSimReq::DnldCode) == 1; }));
+    ASSERT_TRUE(ChooseMenuItem(*window->DoFirmwareUpgrade1->Action()));
+    EXPECT_EQ(FmWrUnitBusy[0], 0);
+    EXPECT_EQ(PendCmd[0], pcDnldCode) << "the download still awaits its block's acknowledgement";
+    EXPECT_EQ(FmWrUnitBusy[1], 1);
+    ASSERT_TRUE(PumpUntil([&] { return gang->Unit(1).UpgradeEnded(); }));
+    EXPECT_EQ(gang->Unit(0).RequestCount(TSimReq::FmWrBlk), 0u) << "no firmware block for the busy unit";
+    EXPECT_TRUE(gang->Unit(0).Violations().empty());
 }
 
 TEST_F(GangWindow, TheUpgradeCommandRefusesWithoutFirmwareOrWithoutUnits) {
