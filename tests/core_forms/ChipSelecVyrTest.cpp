@@ -224,65 +224,29 @@ TEST_F(ChipSelection, ADoubleClickChoosesAndLeavesTheDialogOpenSoCancelKeepsThat
     EXPECT_EQ(memo.lines.back(), "> 11:22:33 Chip Flash Size=384 KB,EEP Size=16384Bytes.");
 }
 
-TEST_F(ChipSelection, ClosingWithoutAChoiceKeepsOptionBytesLoadedFromAFile) {
-    const std::vector<std::pair<const char*, TOperator>> closers = {
-        {"Cancel", [](TFM3xChipSelFm& f) { QTest::mouseClick(f.BitBtnCancel, Qt::LeftButton); }},
-        {"close box", [](TFM3xChipSelFm& f) { f.close(); }},
-    };
-    for (const auto& [how, closer] : closers) {
-        SCOPED_TRACE(how);
-        const TOperator& close = closer; // a lambda cannot capture a structured binding on clang 14
-        Choose(4, 17);                   // FM33LC046N
-        // An object file then brought its own option bytes and data-flash image.
-        for (int i = 0; i < 8; ++i)
-            CfgBuf[i] = static_cast<uint8_t>(0x11 * (i + 1));
-        CfgLoaded = EepLoaded = OpbWriteEn = 1;
-        DataLoaded = 1;
-        PrgCfgFlags = 0x01;
-        ChkBoxErsDF.SetChecked(false);
-        const int changesBefore = nameChanges;
-        const size_t linesBefore = memo.lines.size();
-        const int voltBefore = win.voltResets;
-        PressChipButton([&](TFM3xChipSelFm& f) {
-            Pick(f, 10, 5); // looked at another part, then gave up
-            close(f);
-        });
-        EXPECT_FALSE(leftOpen);
-        EXPECT_EQ(ChipName, "FM33LC046N");
-        EXPECT_EQ(ChipSeriesCode, 0x10);
-        EXPECT_EQ(ChipPartIdx, 17);
-        EXPECT_EQ(Opb8(), "11 22 33 44 55 66 77 88");
-        EXPECT_EQ(CfgLoaded + EepLoaded + OpbWriteEn + DataLoaded, 4);
-        EXPECT_EQ(PrgCfgFlags, 0x01);
-        EXPECT_FALSE(ChkBoxErsDF.Checked());
-        EXPECT_EQ(win.voltResets, voltBefore);
-        EXPECT_EQ(nameChanges, changesBefore);
-        EXPECT_EQ(memo.lines.size(), linesBefore);
-    }
-}
-
-TEST_F(ChipSelection, CancelBeforeAnyChipWasChosenLeavesNoChipSelected) {
-    PressChipButton([](TFM3xChipSelFm& f) { QTest::mouseClick(f.BitBtnCancel, Qt::LeftButton); });
-    EXPECT_EQ(ChipSelected, 0);
-    EXPECT_EQ(MCUNameEdit.Text(), "");
-    EXPECT_EQ(CfgBuf[0], 0);
-    EXPECT_TRUE(memo.lines.empty());
-    EXPECT_EQ(win.voltResets, 0);
-}
-
-TEST_F(ChipSelection, ChoosingTheSamePartAgainChangesNothingAsCancelDoes) {
-    const std::vector<std::pair<const char*, TOperator>> sameChoices = {
-        {"OK",
+TEST_F(ChipSelection, ClosingWithoutAChoiceOrChoosingTheSameChipKeepsWhatAFileLoaded) {
+    const std::vector<std::pair<const char*, TOperator>> operators = {
+        {"Cancel",
+         [](TFM3xChipSelFm& f) {
+             Pick(f, 10, 5); // looked at another part, then gave up
+             QTest::mouseClick(f.BitBtnCancel, Qt::LeftButton);
+         }},
+        {"close box",
+         [](TFM3xChipSelFm& f) {
+             Pick(f, 10, 5);
+             f.close();
+         }},
+        {"the same part",
          [](TFM3xChipSelFm& f) {
              Pick(f, 4, 17);
              QTest::mouseClick(f.BitBtnOK, Qt::LeftButton);
          }},
-        {"the name typed",
+        {"the same name typed",
          [](TFM3xChipSelFm& f) {
              TypeOver(*f.EditSelChip, "FM33LC046N");
              QTest::mouseClick(f.BitBtnOK, Qt::LeftButton);
          }},
-        {"another part, then this one",
+        {"another part, then the same",
          [](TFM3xChipSelFm& f) {
              Pick(f, 10, 5);
              DoubleClickListRow(*f.ListBoxChips, 5);
@@ -290,10 +254,10 @@ TEST_F(ChipSelection, ChoosingTheSamePartAgainChangesNothingAsCancelDoes) {
              QTest::mouseClick(f.BitBtnOK, Qt::LeftButton);
          }},
     };
-    for (const auto& [how, chooser] : sameChoices) {
+    for (const auto& [how, op] : operators) {
         SCOPED_TRACE(how);
-        const TOperator& choose = chooser; // see above
-        Choose(4, 17);                     // FM33LC046N
+        const TOperator& act = op; // a lambda cannot capture a structured binding on clang 14
+        Choose(4, 17);             // FM33LC046N
         // An object file then brought its own, read-protected option bytes and data flash.
         for (int i = 0; i < 8; ++i)
             CfgBuf[i] = static_cast<uint8_t>(0x11 * (i + 1));
@@ -308,7 +272,7 @@ TEST_F(ChipSelection, ChoosingTheSamePartAgainChangesNothingAsCancelDoes) {
         const int changesBefore = nameChanges;
         const size_t linesBefore = memo.lines.size();
         const int voltBefore = win.voltResets;
-        PressChipButton(choose);
+        PressChipButton(act);
         EXPECT_FALSE(leftOpen);
         EXPECT_EQ(ChipName, "FM33LC046N");
         EXPECT_EQ(ChipSeriesCode, 0x10);
@@ -325,6 +289,15 @@ TEST_F(ChipSelection, ChoosingTheSamePartAgainChangesNothingAsCancelDoes) {
         EXPECT_EQ(nameChanges, changesBefore);
         EXPECT_EQ(memo.lines.size(), linesBefore);
     }
+}
+
+TEST_F(ChipSelection, CancelBeforeAnyChipWasChosenLeavesNoChipSelected) {
+    PressChipButton([](TFM3xChipSelFm& f) { QTest::mouseClick(f.BitBtnCancel, Qt::LeftButton); });
+    EXPECT_EQ(ChipSelected, 0);
+    EXPECT_EQ(MCUNameEdit.Text(), "");
+    EXPECT_EQ(CfgBuf[0], 0);
+    EXPECT_TRUE(memo.lines.empty());
+    EXPECT_EQ(win.voltResets, 0);
 }
 
 TEST_F(ChipSelection, AnotherChipUnderTheShownNameRunsTheChipNameChange) {
