@@ -18,10 +18,11 @@ std::string Trimmed(const std::string& text) {
     return first < last ? std::string(first, last) : std::string();
 }
 
-// The selected chip is the one chosen: nothing of it, its image or its option bytes changes.
-bool IsSelectedChip(const TFM3xChipSelFm::TChipChoice& c) {
+// The selected chip, shown in the chip box, is the one chosen: nothing of it, its image or its
+// option bytes changes. A box that shows another text takes the chip anew.
+bool IsSelectedChip(const TFM3xChipSelFm::TChipChoice& c, const TEdit& MCUNameEdit) {
     return ChipSelected != 0 && ChipName == c.Name && ChipSeriesCode == c.SeriesCode &&
-           ChipPartIdx == c.PartIdx && FlashSizeKB == FlashSizeKBOf(c.Name);
+           ChipPartIdx == c.PartIdx && FlashSizeKB == FlashSizeKBOf(c.Name) && MCUNameEdit.Text() == c.Name;
 }
 
 // The selected-chip variables of the choice, before the series defaults apply.
@@ -120,7 +121,7 @@ bool RunChipSelection(QWidget* owner, TEdit& MCUNameEdit, TCheckBox& ChkBoxErsDF
         if (!dialog->ChipChosen()) return false;
         choice = dialog->Choice();
     }
-    if (IsSelectedChip(choice)) return false;
+    if (IsSelectedChip(choice, MCUNameEdit)) return false;
     TakeChip(choice);
     InitOpbDefaults();
     SetChipDefaults();
