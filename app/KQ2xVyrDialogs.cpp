@@ -57,14 +57,10 @@ void TQuorinVyrPrg::ShowPrjCfg() {
     CheckBoxRun->SetChecked(RunCfgFlags & 0x04);
     ChkBoxRunSHT->SetChecked(RunCfgFlags & 0x80);
     ChkBoxChip->SetChecked(EraseCfgFlags & 0x10);
+    // The box follows the saved switch alone; the limit never switches it on.
     CheckBoxCtrl->SetChecked(CountCtrl != 0);
-    if (CountLimit == 0xFFFFFFFF) {
-        SpinEditNum->SetValue(0);
-        CheckBoxCtrl->SetChecked(false);
-    } else {
-        SpinEditNum->SetValue(static_cast<int>(std::min<uint32_t>(CountLimit, INT32_MAX)));
-        CheckBoxCtrl->SetChecked(CountLimit > 0);
-    }
+    SpinEditNum->SetValue(
+        CountLimit == 0xFFFFFFFF ? 0 : static_cast<int>(std::min<uint32_t>(CountLimit, INT32_MAX)));
     CheckBoxSN->SetChecked(SnEnable != 0);
     GainEdit->SetText(StrFmt("%d", SnStep));
     ChkBoxSNDP->SetChecked(PrjFlags & 0x01);

@@ -1,5 +1,9 @@
 // The main window's commands that fill the image areas from object files and write them back.
+#include <algorithm>
+#include <filesystem>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "DateText.h"
 #include "DefFlags.h"
@@ -71,6 +75,53 @@ bool ChipDataLoaded(uint32_t chipBytes) {
     return chipBytes != 0;
 }
 
+// A format or checksum error: what the file placed may be wrong, so the image it joined is refused.
+bool FormatOrSumError(uint8_t status) {
+    return status == psFormatErr || status == psSumErr;
+}
+
+// Whether the file holds more bytes than were taken from it.
+bool FileLongerThan(const std::string& fileName, uint64_t taken) {
+    std::error_code error;
+    const uintmax_t size = std::filesystem::file_size(fileName, error);
+    return !error && size > taken;
+}
+
+// The images and their state as a data-flash file found them, to be put back when it is refused.
+class TImageSnapshot {
+  public:
+    TImageSnapshot()
+        : flash_(std::begin(FlashBuf), std::end(FlashBuf)), eep_(std::begin(EepBuf), std::end(EepBuf)),
+          cfg_(std::begin(CfgBuf), std::end(CfgBuf)), flashMaxAdr_(FlashMaxAdr), flashEndAdr_(FlashEndAdr),
+          flashPageCnt_(FlashPageCnt), eepLoaded_(EepLoaded), cfgLoaded_(CfgLoaded) {}
+
+    void Restore() const {
+        std::copy(flash_.begin(), flash_.end(), FlashBuf);
+        std::copy(eep_.begin(), eep_.end(), EepBuf);
+        std::copy(cfg_.begin(), cfg_.end(), CfgBuf);
+        FlashMaxAdr = flashMaxAdr_;
+        EepLoaded = eepLoaded_;
+        CfgLoaded = cfgLoaded_;
+        RestoreRange();
+    }
+    void RestoreRange() const {
+        FlashEndAdr = flashEndAdr_;
+        FlashPageCnt = flashPageCnt_;
+    }
+    // The code-flash or option-byte image took something since.
+    bool CodeOrOptionBytesChanged() const {
+        return FlashMaxAdr != flashMaxAdr_ || CfgLoaded != cfgLoaded_ ||
+               !std::equal(flash_.begin(), flash_.end(), FlashBuf) ||
+               !std::equal(cfg_.begin(), cfg_.end(), CfgBuf);
+    }
+
+  private:
+    std::vector<uint8_t> flash_, eep_, cfg_;
+    uint32_t flashMaxAdr_, flashEndAdr_;
+    uint16_t flashPageCnt_;
+    uint8_t eepLoaded_, cfgLoaded_;
+};
+
 // A text reader's result: a format or checksum error leaves an image that must not be programmed.
 // The operator sees the warning for data out of chip (dropped) and keeps what the chip holds; an
 // unattended run, where nobody sees a warning, takes only a file read without any finding (its
@@ -78,7 +129,7 @@ bool ChipDataLoaded(uint32_t chipBytes) {
 bool ReaderAccepted(uint8_t status, uint32_t chipBytes) {
     const bool unattended = CmdLinMode != 0;
     if (unattended) ReportLoadFault(ParseStatusText(status == psNoColon ? uint8_t(psFormatErr) : status));
-    if (status == psFormatErr || status == psSumErr || (unattended && status != psOk)) return false;
+    if (FormatOrSumError(status) || (unattended && status != psOk)) return false;
     return ChipDataLoaded(chipBytes);
 }
 
@@ -141,6 +192,7 @@ void TQuorinVyrPrg::FileOpenBtnClick() {
     FillBuf(EepBuf, sizeof EepBuf, 0xFF);
     ObjFileName = ExtractFileName(path);
     StatusBar1->SetPanelText(2, path);
+    imageRefused_ = false;
     LoadObjFile(path);
     if (ChkBoxErsDF->Visible()) ChkBoxErsDF->SetChecked(true);
 }
@@ -162,6 +214,13 @@ void TQuorinVyrPrg::LoadObjFile(const std::string& fileName) {
     AddInfoMsg(Hex8Line("Object File Start Address  = 0x%08X.", "目标文件首地址 = 0x%08X.", FileStartAdr));
     AddInfoMsg(Hex8Line("Object File End Address    = 0x%08X.", "目标文件尾地址 = 0x%08X.", FileEndAdr));
     AddInfoMsg(Hex8Line("Object File ACC32 Checksum = 0x%08X", "目标文件ACC32校验和 = 0x%08X", FileAcc32));
+    RefreshLoadedImage();
+    ViewPageCtrl->SetActivePage(ChipSett);
+    // After a refused file only a new image (open, project) can be programmed.
+    DataLoaded = loaded && !imageRefused_ ? 1 : 0;
+}
+
+void TQuorinVyrPrg::RefreshLoadedImage() {
     SetPrgRange();
     RecalcPrgRange = 0;
     CalcImgChkSum();
@@ -170,8 +229,6 @@ void TQuorinVyrPrg::LoadObjFile(const std::string& fileName) {
         FillEepView();
     else
         TabSheetEEP->SetTabVisible(false);
-    ViewPageCtrl->SetActivePage(ChipSett);
-    DataLoaded = loaded ? 1 : 0;
 }
 
 void TQuorinVyrPrg::SetWholeFlashRange() {
@@ -192,16 +249,20 @@ bool TQuorinVyrPrg::ReadObjFile(const std::string& fileName) {
     switch (ObjFormatOf(fileName)) {
     case TObjFormat::ofHex:
         status = ParseHexFile(fileName, FileStartAdr, FileEndAdr, FileAcc32, ReaderBox(), &chipBytes);
-        return ReaderAccepted(status, chipBytes);
+        break;
     case TObjFormat::ofSRec:
         status = ParseSRecFile(fileName, FileStartAdr, FileEndAdr, FileAcc32, ReaderBox(), &chipBytes);
-        return ReaderAccepted(status, chipBytes);
+        break;
     case TObjFormat::ofBin:
         return ReadBinObjFile(fileName);
     default:
-        ReportLoadFault(ParseStatusText(psFormatErr));
+        status = psFormatErr;
+        ReportLoadFault(ParseStatusText(status));
+        imageRefused_ = true;
         return false;
     }
+    if (FormatOrSumError(status)) imageRefused_ = true;
+    return ReaderAccepted(status, chipBytes);
 }
 
 bool TQuorinVyrPrg::ReadBinObjFile(const std::string& fileName) {
@@ -209,15 +270,23 @@ bool TQuorinVyrPrg::ReadBinObjFile(const std::string& fileName) {
     if (CmdLinMode != 0) BinLoadOfs = FlashStartAdr;
     // An offset the operator typed is checked nowhere else: one at or beyond the chip's flash end
     // would load nothing the chip can take.
-    if (BinLoadOfs >= FlashSizeKB * 1024u) {
+    const uint32_t flashBytes = FlashSizeKB * 1024u;
+    if (BinLoadOfs >= flashBytes) {
         ReportLoadFault(ParseStatusText(psOutOfChip));
         return false;
     }
+    // The chip takes the bytes up to its flash's end; the rest of a longer file lies outside it.
+    const std::span<uint8_t> room = BufFromIdx(FlashBuf, BinLoadOfs);
     uint32_t lastIdx = 0;
-    LoadBinFileSum(fileName, BufFromIdx(FlashBuf, BinLoadOfs), lastIdx, FileAcc32);
+    LoadBinFileSum(fileName, room.first(std::min<size_t>(room.size(), flashBytes - BinLoadOfs)), lastIdx,
+                   FileAcc32);
     FileStartAdr = FlashStartAdr + BinLoadOfs;
     FileEndAdr = FlashStartAdr + BinLoadOfs + lastIdx;
     FlashMaxAdr = FileEndAdr;
+    if (FileLongerThan(fileName, uint64_t{lastIdx} + 1)) {
+        ReportLoadFault(ParseStatusText(psOutOfChip));
+        if (CmdLinMode != 0) return false;
+    }
     return ChipDataLoaded(lastIdx + 1);
 }
 
@@ -234,20 +303,34 @@ void TQuorinVyrPrg::LoadNVMData1Click() {
     if (!RequireChip() || !OpenDialog1.Execute()) return;
     const std::string path = OpenDialog1.FileName;
     AddInfoMsg(SelLangStr("NVM File \"" + path + "\" has been loaded!", "NVM文件 \"" + path + "\" 已加载！"));
-    uint32_t minAdr = 0, maxAdr = 0, sum = 0;
-    // The text formats place every record by its address, as the object-file command reads them.
-    switch (ObjFormatOf(path)) {
-    case TObjFormat::ofHex:
-        ParseHexFile(path, minAdr, maxAdr, sum, ReaderBox());
-        break;
-    case TObjFormat::ofSRec:
-        ParseSRecFile(path, minAdr, maxAdr, sum, ReaderBox());
-        break;
-    default:
-        LoadBinFileSum(path, EepBuf, maxAdr, sum);
-        break;
+    const TObjFormat format = ObjFormatOf(path);
+    if (format == TObjFormat::ofHex || format == TObjFormat::ofSRec) {
+        ReadNVMTextFile(path, format == TObjFormat::ofHex);
+    } else {
+        uint32_t lastIdx = 0, sum = 0;
+        LoadBinFileSum(path, EepBuf, lastIdx, sum);
     }
     if (EepSize > 0) FillEepView();
+}
+
+void TQuorinVyrPrg::ReadNVMTextFile(const std::string& path, bool hex) {
+    // The text formats place every record by its address, as the object-file command reads them,
+    // and so into the chip's whole code flash. A refused file leaves every image as it was.
+    const TImageSnapshot before;
+    SetWholeFlashRange();
+    uint32_t minAdr = 0, maxAdr = 0, sum = 0, chipBytes = 0;
+    const uint8_t status = hex ? ParseHexFile(path, minAdr, maxAdr, sum, ReaderBox(), &chipBytes)
+                               : ParseSRecFile(path, minAdr, maxAdr, sum, ReaderBox(), &chipBytes);
+    if (!ReaderAccepted(status, chipBytes)) {
+        before.Restore();
+        return;
+    }
+    if (!before.CodeOrOptionBytesChanged()) {
+        before.RestoreRange();
+        return;
+    }
+    if (FlashMaxAdr > FlashEndAdr) FlashMaxAdr = FlashEndAdr;
+    RefreshLoadedImage();
 }
 
 void TQuorinVyrPrg::FileSaveBtnClick() {
@@ -286,6 +369,7 @@ void TQuorinVyrPrg::OpenPrjFile(const std::string& fileName) {
     }
     CfgLoaded = (PrjFlags & 0x10) != 0 ? 1 : 0;
     EepLoaded = (PrjFlags & 0x20) != 0 ? 1 : 0;
+    imageRefused_ = false;
     ApplyPrjCfgBlk();
     MCUNameEdit->SetText(ChipName);
     // Also when no chip was chosen before, where the chip-name change shows nothing.

@@ -88,7 +88,7 @@ void TQuorinVyrPrg::ShowAllDataCrc() {
                                            StrFmt("芯片总校验和: 0x%04X", AllDataCrc16)));
 }
 
-void TQuorinVyrPrg::CalcImgChkSum() {
+void ComputeImgChkSum() {
     const uint32_t length = FlashImageLength();
     FlashCrc16 = CalcCrc16Ccitt(FlashBuf, 0xFFFF, length);
     AllDataCrc16 = FlashCrc16;
@@ -98,13 +98,15 @@ void TQuorinVyrPrg::CalcImgChkSum() {
     } else {
         OpbEditable = 1;
     }
-    if (EepLoaded != 0) {
-        SetDataFlashBoxes(true);
-        AllDataCrc16 = CalcCrc16Ccitt(EepBuf, AllDataCrc16, EepImageLength());
-    }
+    if (EepLoaded != 0) AllDataCrc16 = CalcCrc16Ccitt(EepBuf, AllDataCrc16, EepImageLength());
     FlashChk16 = FrmChk16Of(FlashBuf, length);
     FlashAcc32 = Acc32Of(FlashBuf, length);
     FlashAcc16 = static_cast<uint16_t>(FlashAcc32);
+}
+
+void TQuorinVyrPrg::CalcImgChkSum() {
+    ComputeImgChkSum();
+    if (EepLoaded != 0) SetDataFlashBoxes(true);
 
     InfoMemo->AddLine("");
     AddInfoMsg(SelLangStr(StrFmt("Chip NVM Data Start Address = 0x%08X.", CfgStartAdr),

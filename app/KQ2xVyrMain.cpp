@@ -285,7 +285,8 @@ void TQuorinVyrPrg::ShowDataFlashItems() {
 }
 
 void TQuorinVyrPrg::DevButtonClick() {
-    RunChipSelection(this, *MCUNameEdit, *ChkBoxErsDF);
+    // Another chip brings its own option bytes and range: editability and checksums follow it.
+    if (RunChipSelection(this, *MCUNameEdit, *ChkBoxErsDF)) ComputeImgChkSum();
 }
 
 void TQuorinVyrPrg::CloseOpenPorts() {

@@ -232,6 +232,10 @@ class TQuorinVyrPrg : public TForm, public IMainWindowLink {
     void SetPrgRange();
     bool ReadObjFile(const std::string& fileName);
     bool ReadBinObjFile(const std::string& fileName);
+    // A data-flash file in Intel HEX (hex) or S-record form.
+    void ReadNVMTextFile(const std::string& path, bool hex);
+    // Program range, checksums and views after data went into the images.
+    void RefreshLoadedImage();
     // The offset of a binary file, asked before anything changes; false when the operator cancels.
     // Any other file needs none.
     bool ChooseBinLoadOfs(const std::string& fileName);
@@ -270,6 +274,9 @@ class TQuorinVyrPrg : public TForm, public IMainWindowLink {
 
     std::vector<std::string> args_;
     bool closed_ = false;
+    // A file of the image was refused (format or checksum error): until a new open or project,
+    // no load makes the image usable.
+    bool imageRefused_ = false;
     // Unattended run: the command-line runner has run / how many downloads it started; the result
     // file has been written.
     bool cmdLineRan_ = false;
@@ -291,6 +298,10 @@ extern TQuorinVyrPrg* QuorinVyrPrg;
 
 // The parts whose option bytes the customer fixed (exact names): the editors show them read-only.
 bool IsCustomerPart(const std::string& name);
+
+// The image checksums of the program range and the option-byte editors' editability, computed
+// into the shared state without a log line or a view.
+void ComputeImgChkSum();
 
 // The programmer firmware file ZQ100VYR.FWR of the program folder, its name found ignoring case;
 // "" when there is none.

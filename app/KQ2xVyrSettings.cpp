@@ -9,6 +9,7 @@
 #include "IntText.h"
 #include "KQ2xVyrMain.h"
 #include "LanguagSX.h"
+#include "ParseFilVyr.h"
 #include "StrFmt.h"
 
 namespace {
@@ -17,6 +18,22 @@ namespace {
 constexpr uint32_t EepAreaStart = 0xA0000000;
 // Option-byte image bytes that the configuration checksums cover.
 constexpr uint32_t CfgChkLast = 127;
+
+// Bytes of a serial number.
+constexpr uint32_t SnBytes = 4;
+
+// Whether all bytes of a serial number at adr lie from first up to end (excluded).
+bool SnWithin(uint32_t adr, uint64_t first, uint64_t end) {
+    return adr >= first && uint64_t{adr} + SnBytes <= end;
+}
+
+bool SnInCodeFlash(uint32_t adr) {
+    return SnWithin(adr, FlashStartAdr, uint64_t{FlashStartAdr} + FlashSizeKB * 1024u);
+}
+
+bool SnInDataFlash(uint32_t adr) {
+    return EepSize != 0 && SnWithin(adr, EepStartAdr, uint64_t{EepStartAdr} + EepSize);
+}
 
 void SetFlag(uint8_t& flags, uint8_t mask, bool on) {
     flags = static_cast<uint8_t>(on ? flags | mask : flags & ~mask);
@@ -45,12 +62,15 @@ void TQuorinVyrPrg::CollectCtrlCfg() {
         throw std::runtime_error(
             SelLangStr("The S/N Address lies in Data Flash, but the chip has no Data Flash!",
                        "序列号地址位于Data Flash，但芯片没有Data Flash！"));
+    // A number no block of the chip could carry whole would be written in part or not at all.
+    if (CheckBoxSN->Checked() && !SnInCodeFlash(snAddr) && !SnInDataFlash(snAddr))
+        throw std::runtime_error(ParseStatusText(psOutOfChip));
     if (CheckBoxSN->Checked()) {
-        if (snAddr >= EepAreaStart) {
+        if (SnInDataFlash(snAddr)) {
             ChkBoxErsDF->SetChecked(true);
             ChkBoxPrgDF->SetChecked(true);
-        } else if (snAddr >= uint32_t{FlashPageCnt} * 256u) {
-            // A number beyond the program range: the whole chip is programmed.
+        } else if (!SnWithin(snAddr, 0, uint64_t{FlashPageCnt} * 256u)) {
+            // A number not wholly inside the program range: the whole chip is programmed.
             RecalcPrgRange = 1;
             ChkBoxChip->SetChecked(false);
         }

@@ -292,6 +292,14 @@ uint16_t GetFlashSizeKB(const std::string& partName) {
     return SizeByDigit(partName, rule);
 }
 
+uint16_t FlashSizeKBOf(const std::string& partName) {
+    return SizeByDigit(partName, FlashSizeRuleOf(partName));
+}
+
+uint16_t EepSizeOfSeries(uint8_t series) {
+    return EepAreaOf(series).Size;
+}
+
 void SetEepCfg() {
     const TEepArea eep = EepAreaOf(ChipSeriesCode);
     EepSize = eep.Size;

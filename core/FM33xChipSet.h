@@ -46,8 +46,12 @@ void SetChipSeries(const std::string& partName);
 // Code-flash size in KiB; never fails. Also sets RunCfgFlags bit 3 for FM33FH/FM33FG names and clears it
 // for every other name, so the flag always belongs to the chip chosen last.
 uint16_t GetFlashSizeKB(const std::string& partName);
+// The code-flash size of a part name as GetFlashSizeKB gives it, without touching any flag.
+uint16_t FlashSizeKBOf(const std::string& partName);
 // EEP (data-flash) size, page size and bounds by ChipSeriesCode.
 void SetEepCfg();
+// The size of a series' EEP (data-flash) area in bytes; 0 for a series without one.
+uint16_t EepSizeOfSeries(uint8_t series);
 // Series-dependent defaults of the chip the selected-chip variables describe; runs right after
 // InitOpbDefaults, once ChipName, ChipSeriesCode, FlashSizeKB and FlashPageCnt are set.
 void SetChipDefaults();

@@ -9,6 +9,7 @@
 #include "CmdFrames.h"
 #include "DefFlags.h"
 #include "DefGlobals.h"
+#include "FM33xChipSet.h"
 #include "FileIo.h"
 #include "LanguagSX.h"
 #include "MessageSink.h"
@@ -329,6 +330,13 @@ bool CodeFitsChip(const TPrjLoad& p) {
     return chipBytes <= FlashBufSize && lenFits && pages <= p.FlashSizeKB * 4u;
 }
 
+// Whether the chip the configuration block names holds the data-flash image: none for a chip
+// without data flash, never more than its area.
+bool EepFitsChip(const TPrjLoad& p) {
+    const uint32_t area = EepSizeOfSeries(p.Cfg[8]);
+    return p.EepSize <= area && Field<uint16_t>(p.Cfg, 26) <= area && p.Eep.size() <= area;
+}
+
 TPrjResult CheckPrjData(std::span<const uint8_t> data, TPrjLoad& p) {
     TPrjReader r(data);
     if (r.PrjRdStr(6, 0) != PrjMagic) return prBadMagic;
@@ -338,7 +346,8 @@ TPrjResult CheckPrjData(std::span<const uint8_t> data, TPrjLoad& p) {
     const uint32_t stored = r.RdSumDword();
     // A short file is corrupted even where its missing bytes would happen to match.
     if (r.Short() || stored != r.PrjSum) return prSumErr;
-    return CodeFitsChip(p) ? prOk : prNoMfm;
+    if (!CodeFitsChip(p)) return prNoMfm;
+    return EepFitsChip(p) ? prOk : prNoEep;
 }
 
 } // namespace

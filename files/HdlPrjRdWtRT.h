@@ -25,11 +25,12 @@ extern uint8_t PrjFileVer;
 void SavePrjFile(const std::string& fileName, uint8_t modelCode, IMessageSink* box);
 
 // Reads and checks a project file. Only a file read completely with a matching sum, whose flash
-// size, code length and page count fit the code image and the chip, changes the shared state
-// (header values, PrjCfgBuf, FlashBuf, EepBuf: both images are erased to 0xFF first); any other
-// result leaves all of it as it was. Sizes that do not fit give prNoMfm. The outcome goes to the
-// information log and, outside command-line mode, to box. A file that cannot be opened raises
-// EInOutError.
+// size, code length and page count fit the code image and the chip and whose data-flash image the
+// chip holds, changes the shared state (header values, PrjCfgBuf, FlashBuf, EepBuf: both images are
+// erased to 0xFF first); any other result leaves all of it as it was. Code sizes that do not fit
+// give prNoMfm, a data-flash image the chip cannot hold (it has none, or a smaller area) prNoEep.
+// The outcome goes to the information log and, outside command-line mode, to box. A file that
+// cannot be opened raises EInOutError.
 TPrjResult LoadPrjFile(const std::string& fileName, IMessageSink* box);
 // The same over the file's bytes.
 TPrjResult LoadPrjData(std::span<const uint8_t> data, IMessageSink* box);

@@ -102,8 +102,15 @@ class TParseRun {
             CfgLoaded = 1;
             ChipBytes += StoreInArea(c, adr, data);
         } else if (TArea f = FlashArea(); f.Holds(adr)) {
-            FlashMaxAdr = std::max(FlashMaxAdr, last);
-            ChipBytes += StoreInArea(f, adr, data);
+            // The chip takes the bytes up to the flash's last address; the rest lies outside it.
+            const auto inside =
+                static_cast<size_t>(std::min<uint64_t>(data.size(), uint64_t(f.Last) - adr + 1));
+            FlashMaxAdr = std::max(FlashMaxAdr, static_cast<uint32_t>(adr + inside - 1));
+            ChipBytes += StoreInArea(f, adr, data.first(inside));
+            if (inside < data.size()) {
+                LogOutOfChip(adr);
+                Note(psOutOfChip);
+            }
         } else {
             LogOutOfChip(adr);
             Note(psOutOfChip);

@@ -11,8 +11,34 @@
 
 namespace {
 
-bool IsBlank(const std::string& text) {
-    return std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isspace(c); });
+std::string Trimmed(const std::string& text) {
+    const auto blank = [](unsigned char c) { return std::isspace(c) != 0; };
+    const auto first = std::find_if_not(text.begin(), text.end(), blank);
+    const auto last = std::find_if_not(text.rbegin(), text.rend(), blank).base();
+    return first < last ? std::string(first, last) : std::string();
+}
+
+// The selected chip, shown in the chip box, is the one chosen: nothing of it, its image or its
+// option bytes changes. A box that shows another text takes the chip anew.
+bool IsSelectedChip(const TFM3xChipSelFm::TChipChoice& c, const TEdit& MCUNameEdit) {
+    return ChipSelected != 0 && ChipName == c.Name && ChipSeriesCode == c.SeriesCode &&
+           ChipPartIdx == c.PartIdx && FlashSizeKB == FlashSizeKBOf(c.Name) && MCUNameEdit.Text() == c.Name;
+}
+
+// The selected-chip variables of the choice, before the series defaults apply.
+void TakeChip(const TFM3xChipSelFm::TChipChoice& c) {
+    SeriesCfgFlags = EraseCfgFlags = PrgCfgFlags = 0;
+    OpbCountCode = 4;
+    EepSize = 0;
+    FlashMaxAdr = 0;
+    CfgSize = 512;
+    ChipSelected = 1;
+    PrgModelCode = 0x4A;
+    ChipName = c.Name;
+    ChipSeriesCode = c.SeriesCode;
+    FlashSizeKB = GetFlashSizeKB(c.Name);
+    ChipPartIdx = c.PartIdx;
+    FlashPageCnt = FlashSizeKB * 4;
 }
 
 std::string ChipSizeText() {
@@ -75,38 +101,36 @@ void TFM3xChipSelFm::ListBoxChipsClick() {
 }
 
 bool TFM3xChipSelFm::BitBtnOKClick() {
-    const std::string name = EditSelChip->Text();
-    const int row = ListBoxSeries->ItemIndex();
-    const int part = ListBoxChips->ItemIndex();
-    if (IsBlank(name) || row < 0 || row >= ChipSeriesCount || part < 0 || part > ChipSeriesLastIdx[row])
+    const std::string name = Trimmed(EditSelChip->Text());
+    int row = ListBoxSeries->ItemIndex();
+    int part = ListBoxChips->ItemIndex();
+    if (name.empty() || row < 0 || row >= ChipSeriesCount || part < 0 || part > ChipSeriesLastIdx[row])
         return false;
-    SeriesCfgFlags = EraseCfgFlags = PrgCfgFlags = 0;
-    OpbCountCode = 4;
-    EepSize = 0;
-    FlashMaxAdr = 0;
-    CfgSize = 512;
-    ChipSelected = 1;
-    PrgModelCode = 0x4A;
-    ChipName = name;
-    ChipSeriesCode = ChipSeriesCodes[row];
-    FlashSizeKB = GetFlashSizeKB(name);
-    ChipPartIdx = static_cast<uint8_t>(part);
-    FlashPageCnt = FlashSizeKB * 4;
+    // A part the catalogue holds is sent as that part, whatever the lists show.
+    FindChipPart(name, row, part);
+    choice_ = {name, ChipSeriesCodes[row], static_cast<uint8_t>(part)};
     chipChosen_ = true;
     return true;
 }
 
-void RunChipSelection(QWidget* owner, TEdit& MCUNameEdit, TCheckBox& ChkBoxErsDF) {
-    bool chosen = false;
+bool RunChipSelection(QWidget* owner, TEdit& MCUNameEdit, TCheckBox& ChkBoxErsDF) {
+    TFM3xChipSelFm::TChipChoice choice;
     {
         const auto dialog = std::make_unique<TFM3xChipSelFm>(owner);
         dialog->ShowModal();
-        chosen = dialog->ChipChosen();
+        if (!dialog->ChipChosen()) return false;
+        choice = dialog->Choice();
     }
-    if (!chosen) return;
+    if (IsSelectedChip(choice, MCUNameEdit)) return false;
+    TakeChip(choice);
     InitOpbDefaults();
     SetChipDefaults();
-    MCUNameEdit.SetText(ChipName);
+    // A new chip unloads the image even when its name is the one shown.
+    if (MCUNameEdit.Text() == ChipName && MCUNameEdit.OnChange)
+        MCUNameEdit.OnChange();
+    else
+        MCUNameEdit.SetText(ChipName);
     LogMsg(ChipSizeText());
     if (ChkBoxErsDF.Visible()) ChkBoxErsDF.SetChecked(true);
+    return true;
 }

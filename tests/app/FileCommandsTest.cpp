@@ -14,6 +14,7 @@
 #include "MainWindowFixture.h"
 #include "ParseFilVyr.h"
 #include "SetOfsAddr.h"
+#include "StrFmt.h"
 
 namespace {
 
@@ -181,7 +182,7 @@ TEST_F(FileCommands, AFileThatFailsToLoadLeavesNoImageMarkedAsLoaded) {
     }
     // A file that cannot be read reaches the default error report, and the image stays unmarked.
     Choose(Write("good2.hex", HexRecord(0, {1})));
-    ClickWithMouse(w.SpdBtnLoadMore);
+    ClickWithMouse(w.SpdBtnOpen);
     ASSERT_EQ(DataLoaded, 1);
     dialogs.Messages.clear();
     Choose(folder + "/missing.hex");
@@ -292,17 +293,137 @@ TEST_F(FileCommands, ProgrammingByFileSizeTrimsTheRangeToTheLoadedData) {
     EXPECT_EQ(RecalcPrgRange, 0);
 }
 
-TEST_F(FileCommands, ABinaryFileOfThreeMebibytesLoadsItsFirstMebibyteOnly) {
+TEST_F(FileCommands, ABinaryFileLargerThanTheChipLoadsWhatFitsAfterTheOutOfChipBox) {
+    TQuorinVyrPrg& w = StartWithChip("FM33LC046N"); // 256 KiB of code flash
+    const struct {
+        const char* name;
+        size_t size;
+        std::vector<std::string> boxes;
+    } cases[] = {
+        {"big.bin", 3 * 1024 * 1024, {"Address Out of Chip!"}},
+        {"one-more.bin", 256 * 1024 + 1, {"Address Out of Chip!"}},
+        {"whole.bin", 256 * 1024, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        dialogs.Messages.clear();
+        Choose(WriteBytes(c.name, std::vector<uint8_t>(c.size, 0x01)));
+        ClickWithMouse(w.SpdBtnOpen);
+        EXPECT_EQ(Boxes(), c.boxes);
+        EXPECT_EQ(DataLoaded, 1);
+        EXPECT_EQ(FileStartAdr, 0u);
+        EXPECT_EQ(FileEndAdr, 0x3FFFFu) << "the last byte the chip holds";
+        EXPECT_EQ(FileAcc32, 0x40000u);
+        EXPECT_EQ(FlashMaxAdr, 0x3FFFFu);
+        EXPECT_EQ(FlashBuf[0x3FFFF], 0x01);
+        EXPECT_EQ(FlashBuf[0x40000], 0xFF) << "nothing is kept behind the chip's flash";
+    }
+}
+
+TEST_F(FileCommands, ALoadRefusedForItsChecksumOrFormatStaysRefusedUntilANewOpen) {
     TQuorinVyrPrg& w = StartWithChip("FM33LC046N");
-    std::vector<uint8_t> big(3 * 1024 * 1024, 0x01);
-    Choose(WriteBytes("big.bin", big));
+    std::string badSum = HexRecord(0x10, {9, 9});
+    badSum[badSum.size() - 3] ^= 1;
+    const std::string good = Write("good.hex", HexRecord(0, {1, 2, 3}));
+    const struct {
+        const char* name;
+        std::string content;
+    } cases[] = {{"sum.hex", badSum}, {"format.s19", "S1040000A556\r\n?bad\r\n"}, {"a.txt", badSum}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Choose(Write(c.name, c.content));
+        ClickWithMouse(w.SpdBtnOpen);
+        ASSERT_EQ(DataLoaded, 0);
+        Choose(good);
+        ClickWithMouse(w.SpdBtnLoadMore);
+        EXPECT_EQ(FlashBuf[2], 3) << "the file is read";
+        EXPECT_EQ(DataLoaded, 0) << "but the image it joins stays refused";
+        dialogs.Messages.clear();
+        ClickWithMouse(w.SpdBtnDownLoad);
+        EXPECT_EQ(Boxes(), std::vector<std::string>{"Please load the object file first!"});
+        ClickWithMouse(w.SpdBtnOpen);
+        EXPECT_EQ(DataLoaded, 1) << "a new open starts a new image";
+    }
+}
+
+TEST_F(FileCommands, ARefusedDataFlashFileLeavesEveryImageAsItWas) {
+    TQuorinVyrPrg& w = StartWithChip("FM33FR0510");
+    Choose(Write("app.hex", HexRecord(0, {1, 2, 3}) + HexExtLinear(0xA000) + HexRecord(0, {4, 5})));
     ClickWithMouse(w.SpdBtnOpen);
-    EXPECT_EQ(FileStartAdr, 0u);
-    EXPECT_EQ(FileEndAdr, 0xFFFFFu);
-    EXPECT_EQ(FileAcc32, 0x100000u);
-    EXPECT_EQ(FlashMaxAdr, FlashEndAdr);
-    EXPECT_EQ(FlashBuf[0xFFFFF], 0x01);
-    EXPECT_EQ(FlashBuf[0x100000], 0xFF);
+    ASSERT_EQ(DataLoaded, 1);
+    ASSERT_EQ(EepBuf[1], 5);
+    const std::vector<uint8_t> code(FlashBuf, FlashBuf + FlashBufSize), eep(EepBuf, EepBuf + EepBufSize),
+        cfg(CfgBuf, CfgBuf + CfgBufSize);
+    std::string badSum = HexRecord(0x20, {7});
+    badSum[badSum.size() - 3] ^= 1;
+    // Data-flash, code-flash and option-byte records, then a line that is not a record.
+    const std::string records = HexExtLinear(0xA000) + HexRecord(0, {0x66, 0x77}) + HexExtLinear(0) +
+                                HexRecord(0, {0x88}) + HexExtLinear(0x1FFF) + HexRecord(0xFC00, {0x99});
+    const struct {
+        const char* name;
+        std::string content, box;
+    } cases[] = {
+        {"sum.hex", records + HexExtLinear(0xA000) + badSum, "Parse Data Has CheckSum Error!"},
+        {"format.s19", "S306000000008871\r\nS306A000000077E2\r\n?bad\r\n", "File format not matched!"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        dialogs.Messages.clear();
+        Choose(Write(c.name, c.content));
+        ASSERT_TRUE(ChooseOnDataFlashView(w.LoadFileOTP));
+        EXPECT_EQ(Boxes(), std::vector<std::string>{c.box});
+        EXPECT_TRUE(std::equal(eep.begin(), eep.end(), EepBuf)) << "the data-flash image";
+        EXPECT_TRUE(std::equal(code.begin(), code.end(), FlashBuf)) << "the code-flash image";
+        EXPECT_TRUE(std::equal(cfg.begin(), cfg.end(), CfgBuf)) << "the option bytes";
+        EXPECT_EQ(CfgLoaded, 0);
+        EXPECT_EQ(DataLoaded, 1);
+    }
+}
+
+TEST_F(FileCommands, ADataFlashFileWithCodeRecordsRefreshesChecksumsViewsAndRange) {
+    TQuorinVyrPrg& w = StartWithChip("FM33FR0510");
+    ASSERT_TRUE(ClickChecked(*w.ChkBoxChip, true));
+    Choose(Write("small.hex", HexRecord(0, {1, 2, 3})));
+    ClickWithMouse(w.SpdBtnOpen);
+    ASSERT_EQ(FlashEndAdr, 0xFFFu);
+    Choose(Write("nvm.hex",
+                 HexExtLinear(0xA000) + HexRecord(0, {0x66}) + HexExtLinear(0) + HexRecord(0x2000, {0x44})));
+    ASSERT_TRUE(ChooseOnDataFlashView(w.LoadFileOTP));
+    EXPECT_EQ(EepBuf[0], 0x66);
+    EXPECT_EQ(FlashBuf[0x2000], 0x44);
+    EXPECT_EQ(FlashEndAdr, 0x20FFu) << "the program range takes the new code";
+    EXPECT_EQ(FlashPageCnt, 0x21);
+    EXPECT_EQ(w.HexViewer->RowCount(), 0x2100 / 16 + 1);
+    EXPECT_EQ(FlashCrc16, CalcCrc16Ccitt(FlashBuf, 0xFFFF, 0x2100));
+    EXPECT_EQ(w.StatusBar1->PanelText(1), StrFmt("Code CheckSum: 0x%04X", FlashCrc16));
+    EXPECT_EQ(DataLoaded, 1);
+}
+
+TEST_F(FileCommands, AProjectTicksTheCountLimitExactlyWhenItWasSavedOn) {
+    for (const bool on : {true, false}) {
+        SCOPED_TRACE(on ? "limit on" : "limit off");
+        window.reset();
+        ResetSharedState();
+        TQuorinVyrPrg& w = StartWithChip("FM33LC046N");
+        Choose(Write("a.hex", HexRecord(0, {1})));
+        ClickWithMouse(w.SpdBtnOpen);
+        ASSERT_TRUE(ClickChecked(*w.CheckBoxCtrl, true));
+        w.SpinEditNum->SetValue(500);
+        ASSERT_TRUE(ClickChecked(*w.CheckBoxCtrl, on));
+        const std::string project = folder + "/count.pzq";
+        Choose(project);
+        ASSERT_TRUE(ChooseItem(w.SavetoProjectFile1));
+        ASSERT_TRUE(ClickChecked(*w.CheckBoxCtrl, !on));
+        w.SpinEditNum->SetValue(7);
+        Choose(project);
+        ASSERT_TRUE(ChooseItem(w.LoadFromProjectFile1));
+        EXPECT_EQ(w.CheckBoxCtrl->Checked(), on);
+        EXPECT_EQ(w.SpinEditNum->Enabled(), on);
+        EXPECT_EQ(w.SpinEditNum->Value(), 500);
+        w.CollectCtrlCfg();
+        EXPECT_EQ(CountCtrl, on ? 15 : 0);
+        EXPECT_EQ(CountLimit, 500u);
+    }
 }
 
 TEST_F(FileCommands, TheCodeFlashImageSavedInEachFormatLoadsBackTheSame) {
@@ -503,6 +624,20 @@ TEST_F(BinaryOffset, ABinaryFileLoadsAtTheOffsetTypedIntoTheDialog) {
     EXPECT_EQ(FlashMaxAdr, 0x8FFFu);
     EXPECT_EQ(FlashBuf[0x7FFF], 0xFF);
     EXPECT_EQ(FlashBuf[0x8000], 0x42);
+    EXPECT_EQ(DataLoaded, 1);
+}
+
+TEST_F(BinaryOffset, ABinaryFileRunningPastTheChipFromItsOffsetKeepsWhatFitsAfterTheBox) {
+    TQuorinVyrPrg& w = StartWithChip("FM33LC046N"); // 256 KiB of code flash
+    Choose(WriteBytes("img.bin", Ramp(32, 1)));
+    TypeOffsetOnShow("0x3FFF0");
+    ClickWithMouse(w.SpdBtnOpen);
+    EXPECT_EQ(Boxes(), std::vector<std::string>{"Address Out of Chip!"});
+    EXPECT_EQ(FileStartAdr, 0x3FFF0u);
+    EXPECT_EQ(FileEndAdr, 0x3FFFFu);
+    EXPECT_EQ(FileAcc32, 136u) << "the sum of the 16 bytes the chip holds";
+    EXPECT_EQ(FlashBuf[0x3FFFF], 16);
+    EXPECT_EQ(FlashBuf[0x40000], 0xFF);
     EXPECT_EQ(DataLoaded, 1);
 }
 

@@ -132,8 +132,7 @@ TEST_F(MainWindowDialogs, ProjectSettingsShowInTheJobControls) {
         bool Checked;
         int Shown;
     };
-    for (const TCase c :
-         {TCase{0x0F, 0xFFFFFFFF, false, 0}, TCase{0x0F, 0, false, 0}, TCase{0, 7, true, 7}}) {
+    for (const TCase c : {TCase{0x0F, 0xFFFFFFFF, true, 0}, TCase{0x0F, 0, true, 0}, TCase{0, 7, false, 7}}) {
         CountCtrl = c.Ctrl;
         CountLimit = c.Limit;
         w.ShowPrjCfg();

@@ -211,7 +211,7 @@ TEST_F(Settings, ASerialNumberBeyondTheFileRangeWidensItToTheWholeChip) {
     const struct {
         uint32_t addrBelowEnd; // 0: the first address after the range
         bool keepsRange;
-    } cases[] = {{0, false}, {1, true}};
+    } cases[] = {{0, false}, {1, false}, {3, false}, {4, true}}; // its 4 bytes inside the range, or the chip
     for (const auto& c : cases) {
         TQuorinVyrPrg& w = StartWithChip();
         FlashBuf[0x5000] = 0x00;
@@ -264,6 +264,48 @@ TEST_F(Settings, ASerialNumberInTheEepAreaOfAChipWithoutOneIsRefusedWithABox) {
     TypeOver(*w.AddrEdit, "0x00000010");
     w.CollectCtrlCfg();
     EXPECT_EQ(SnAddr, 0x10u);
+}
+
+TEST_F(Settings, ASerialNumberNotWhollyInsideTheChipsFlashIsRefusedWithABoxBeforeAnythingChanges) {
+    const struct {
+        int series;
+        uint32_t addr;
+        bool taken;
+    } cases[] = {
+        // FM33LC022N: 128 KiB of code flash, no data flash
+        {SeriesFM33LC0, 0x0001FFFC, true},
+        {SeriesFM33LC0, 0x0001FFFE, false}, // half a number beyond the flash
+        {SeriesFM33LC0, 0x00020000, false},
+        {SeriesFM33LC0, 0x1FFFFC00, false}, // the option bytes
+        {SeriesFM33LC0, 0x9FFFFFFE, false},
+        // FM33FR0510: data flash 0xA0000000..0xA0001FFF
+        {SeriesFM33FR0, 0xA0001FFC, true},
+        {SeriesFM33FR0, 0xA0001FFE, false},
+        {SeriesFM33FR0, 0xA0002000, false},
+        {SeriesFM33FR0, 0x9FFFFFFE, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(StrFmt("0x%08X", c.addr));
+        TQuorinVyrPrg& w = StartWithChip(c.series);
+        DataLoaded = 1;
+        DevLinked[0] = 1;
+        ASSERT_TRUE(ClickChecked(*w.CheckBoxSN, true));
+        TypeOver(*w.AddrEdit, QString::fromStdString(StrFmt("0x%08X", c.addr)));
+        ClickWithMouse(w.AutoSpdBtn);
+        if (c.taken) {
+            EXPECT_TRUE(dialogs.Messages.empty());
+            EXPECT_EQ(SnAddr, c.addr);
+            EXPECT_EQ(CountLines("Control Setting"), 1);
+            continue;
+        }
+        ASSERT_EQ(dialogs.Messages.size(), 1u);
+        EXPECT_EQ(dialogs.Messages[0].Text, "Address Out of Chip!");
+        EXPECT_EQ(UnitBusy[0], 0) << "nothing started";
+        EXPECT_EQ(PendCmd[0], pcInit);
+        EXPECT_NE(SnAddr, c.addr);
+        EXPECT_EQ(OpbWriteEn, 0) << "no burn date";
+        EXPECT_EQ(CountLines("Control Setting"), 0);
+    }
 }
 
 TEST_F(Settings, ABadAddressTextStopsTheCollectionBeforeAnythingChanges) {

@@ -4,7 +4,9 @@
 
 #include <climits>
 
+#include "ChoosePart.h"
 #include "GangWindowFixture.h"
+#include "HdlPrjRdWtRT.h"
 
 namespace {
 
@@ -113,6 +115,40 @@ TEST_F(GangWindow, TheProgramsOwnFilesAreFoundIgnoringCase) {
     EXPECT_TRUE(gang->Unit(0).UpgradeEnded());
     EXPECT_EQ(gang->Unit(0).DeviceText(), "ZQ100VYR V1.03,");
     EXPECT_EQ(PortBoxItems(), std::vector<std::string>{"COM1"}) << "the units of the connection file";
+}
+
+// Data running past the end of the FM33LC046N's 256 KiB of code flash: the run downloads nothing.
+INSTANTIATE_TEST_SUITE_P(
+    ChipEnd, CmdLineFiles,
+    ::testing::Values(TRunCase{"ABinaryFileOneByteLargerThanTheChip", "BIG.BIN",
+                               std::string(256 * 1024 + 1, '\x01'), "BIG.BIN", FileFault},
+                      TRunCase{"ARecordRunningPastTheFlashEnd", "END.HEX",
+                               Records + ":020000040003F7\r\n:08FFFC000102030405060708D9\r\n", "END.HEX",
+                               FileFault},
+                      TRunCase{"ARecordEndingAtTheFlashEnd", "FITS.HEX",
+                               Records + ":020000040003F7\r\n:08FFF8000102030405060708DD\r\n", "FITS.HEX",
+                               Success}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+TEST_F(CmdLineFiles, AProjectWhoseSerialNumberLiesOutsideTheChipEndsTheRunBeforeAnyDownload) {
+    ChoosePart("FM33LC046N"); // 256 KiB of code flash, no data flash
+    FlashBuf[0] = 0x5A;
+    SnEnable = 15;
+    SnStep = 1;
+    SnAddr = 0x3FFFE; // two of its four bytes beyond the flash
+    SavePrjFile(folder + "/SN.PZQ", 74, nullptr);
+    ResetSharedState();
+    Plug(2);
+    Start({"sn.pzq", "off"});
+    ASSERT_TRUE(TickTimer2UntilStopped());
+    EXPECT_EQ(TicksToResult(), 1);
+    EXPECT_EQ(ResultFile(), "Download Failed, Error=0x50.\r\n");
+    for (int u = 0; u < 2; ++u) {
+        zqsim::TSimUnit& unit = gang->Unit(u);
+        EXPECT_EQ(unit.RequestCount(TSimReq::DnldCfg), 0) << "unit " << u;
+        EXPECT_EQ(unit.RequestCount(TSimReq::DnldCode), 0) << "unit " << u;
+    }
+    EXPECT_TRUE(Logged("Address Out of Chip!"));
 }
 
 } // namespace

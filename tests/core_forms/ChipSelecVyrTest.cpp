@@ -224,29 +224,55 @@ TEST_F(ChipSelection, ADoubleClickChoosesAndLeavesTheDialogOpenSoCancelKeepsThat
     EXPECT_EQ(memo.lines.back(), "> 11:22:33 Chip Flash Size=384 KB,EEP Size=16384Bytes.");
 }
 
-TEST_F(ChipSelection, ClosingWithoutAChoiceKeepsOptionBytesLoadedFromAFile) {
-    const std::vector<std::pair<const char*, TOperator>> closers = {
-        {"Cancel", [](TFM3xChipSelFm& f) { QTest::mouseClick(f.BitBtnCancel, Qt::LeftButton); }},
-        {"close box", [](TFM3xChipSelFm& f) { f.close(); }},
+TEST_F(ChipSelection, ClosingWithoutAChoiceOrChoosingTheSameChipKeepsWhatAFileLoaded) {
+    const std::vector<std::pair<const char*, TOperator>> operators = {
+        {"Cancel",
+         [](TFM3xChipSelFm& f) {
+             Pick(f, 10, 5); // looked at another part, then gave up
+             QTest::mouseClick(f.BitBtnCancel, Qt::LeftButton);
+         }},
+        {"close box",
+         [](TFM3xChipSelFm& f) {
+             Pick(f, 10, 5);
+             f.close();
+         }},
+        {"the same part",
+         [](TFM3xChipSelFm& f) {
+             Pick(f, 4, 17);
+             QTest::mouseClick(f.BitBtnOK, Qt::LeftButton);
+         }},
+        {"the same name typed",
+         [](TFM3xChipSelFm& f) {
+             TypeOver(*f.EditSelChip, "FM33LC046N");
+             QTest::mouseClick(f.BitBtnOK, Qt::LeftButton);
+         }},
+        {"another part, then the same",
+         [](TFM3xChipSelFm& f) {
+             Pick(f, 10, 5);
+             DoubleClickListRow(*f.ListBoxChips, 5);
+             Pick(f, 4, 17);
+             QTest::mouseClick(f.BitBtnOK, Qt::LeftButton);
+         }},
     };
-    for (const auto& [how, closer] : closers) {
+    for (const auto& [how, op] : operators) {
         SCOPED_TRACE(how);
-        const TOperator& close = closer; // a lambda cannot capture a structured binding on clang 14
-        Choose(4, 17);                   // FM33LC046N
-        // An object file then brought its own option bytes and data-flash image.
+        const TOperator& act = op; // a lambda cannot capture a structured binding on clang 14
+        Choose(4, 17);             // FM33LC046N
+        // An object file then brought its own, read-protected option bytes and data flash.
         for (int i = 0; i < 8; ++i)
             CfgBuf[i] = static_cast<uint8_t>(0x11 * (i + 1));
         CfgLoaded = EepLoaded = OpbWriteEn = 1;
         DataLoaded = 1;
         PrgCfgFlags = 0x01;
+        EraseCfgFlags = 0x10;
+        FlashPageCnt = 16;
+        FlashEndAdr = 0xFFF;
+        FlashMaxAdr = 0x123;
         ChkBoxErsDF.SetChecked(false);
         const int changesBefore = nameChanges;
         const size_t linesBefore = memo.lines.size();
         const int voltBefore = win.voltResets;
-        PressChipButton([&](TFM3xChipSelFm& f) {
-            Pick(f, 10, 5); // looked at another part, then gave up
-            close(f);
-        });
+        PressChipButton(act);
         EXPECT_FALSE(leftOpen);
         EXPECT_EQ(ChipName, "FM33LC046N");
         EXPECT_EQ(ChipSeriesCode, 0x10);
@@ -254,6 +280,10 @@ TEST_F(ChipSelection, ClosingWithoutAChoiceKeepsOptionBytesLoadedFromAFile) {
         EXPECT_EQ(Opb8(), "11 22 33 44 55 66 77 88");
         EXPECT_EQ(CfgLoaded + EepLoaded + OpbWriteEn + DataLoaded, 4);
         EXPECT_EQ(PrgCfgFlags, 0x01);
+        EXPECT_EQ(EraseCfgFlags, 0x10);
+        EXPECT_EQ(FlashPageCnt, 16);
+        EXPECT_EQ(FlashEndAdr, 0xFFFu);
+        EXPECT_EQ(FlashMaxAdr, 0x123u);
         EXPECT_FALSE(ChkBoxErsDF.Checked());
         EXPECT_EQ(win.voltResets, voltBefore);
         EXPECT_EQ(nameChanges, changesBefore);
@@ -270,14 +300,50 @@ TEST_F(ChipSelection, CancelBeforeAnyChipWasChosenLeavesNoChipSelected) {
     EXPECT_EQ(win.voltResets, 0);
 }
 
-TEST_F(ChipSelection, ChoosingTheSamePartAgainKeepsTheLoadedImage) {
-    Choose(4, 17);
+TEST_F(ChipSelection, AnotherChipUnderTheShownNameRunsTheChipNameChange) {
+    PressChipButton([](TFM3xChipSelFm& f) {
+        Pick(f, 4, 3);
+        TypeOver(*f.EditSelChip, "FM33LG068");
+        QTest::mouseClick(f.BitBtnOK, Qt::LeftButton);
+    });
+    ASSERT_EQ(ChipSeriesCode, 0x10);
     DataLoaded = 1;
     const int changesBefore = nameChanges;
-    Choose(4, 17);
-    EXPECT_EQ(nameChanges, changesBefore);
-    EXPECT_EQ(DataLoaded, 1);
-    EXPECT_EQ(ChipName, "FM33LC046N");
+    PressChipButton([](TFM3xChipSelFm& f) {
+        Pick(f, 5, 3);
+        TypeOver(*f.EditSelChip, "FM33LG068");
+        QTest::mouseClick(f.BitBtnOK, Qt::LeftButton);
+    });
+    EXPECT_EQ(ChipSeriesCode, 0x12);
+    EXPECT_EQ(MCUNameEdit.Text(), "FM33LG068");
+    EXPECT_EQ(nameChanges, changesBefore + 1) << "a new chip unloads the image, whatever its name";
+    EXPECT_EQ(DataLoaded, 0);
+}
+
+TEST_F(ChipSelection, ATypedNameIsTrimmedAndACatalogueNameTakesItsOwnSeriesAndPart) {
+    const struct {
+        const char* typed;
+        int row, part;
+        const char* name;
+        uint8_t code, idx;
+    } cases[] = {
+        {"  FM33LC043N\t", 0, 0, "FM33LC043N", 0x10, 20},
+        {"FM33LR023B-KELMA", 2, 1, "FM33LR023B-KELMA", 0x24, 11},
+        {" FM33A0410EV ", 0, 4, "FM33A0410EV", 0x20, 0},
+        {" FM33LG068 ", 4, 3, "FM33LG068", 0x10, 3}, // not in the catalogue: the lists decide
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        PressChipButton([&c](TFM3xChipSelFm& f) {
+            Pick(f, c.row, c.part);
+            TypeOver(*f.EditSelChip, c.typed);
+            QTest::mouseClick(f.BitBtnOK, Qt::LeftButton);
+        });
+        EXPECT_EQ(ChipName, c.name);
+        EXPECT_EQ(ChipSeriesCode, c.code);
+        EXPECT_EQ(ChipPartIdx, c.idx);
+        EXPECT_EQ(MCUNameEdit.Text(), c.name);
+    }
 }
 
 TEST_F(ChipSelection, OkIsRefusedWhileTheNameIsBlankOrNoPartIsSelected) {

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstring>
 #include <sys/stat.h>
 #include <thread>
@@ -209,16 +210,17 @@ INSTANTIATE_TEST_SUITE_P(
                   0,
                   0,
                   0x11},
-        TReadCase{"ARecordAtTheEndOfTheFlashIsStoredWholeBeyondItsEnd",
+        TReadCase{"ARecordRunningPastTheFlashEndKeepsOnlyWhatTheFlashHolds",
                   Lines({HexRec(4, 0, {0x00, 0x05}), HexRec(0, 0xFFFD, std::vector<uint8_t>(16, 0x11))}),
-                  psOk,
+                  psOutOfChip,
                   0x5FFFD,
                   0x6000C,
                   16 * 0x11,
-                  {{TAreaId::Flash, 0x5FFFD, std::vector<uint8_t>(16, 0x11)}},
+                  {{TAreaId::Flash, 0x5FFFD, {0x11, 0x11, 0x11, 0xFF, 0xFF}}},
                   0,
                   0,
-                  0x6000C},
+                  0x5FFFF,
+                  {"Has Data out of Chip memory: Line=2,Adr=0x0005FFFD."}},
         TReadCase{"TheLowestAndHighestAddressesCoverEveryRecord",
                   Lines({HexRec(0, 0x0100, {1, 2, 3, 4}), HexRec(0, 0x0000, {5})}),
                   psOk,
@@ -496,7 +498,8 @@ TEST_F(BufferBounds, BytesBeyondABufferAreDroppedAndTheStateBehindItStays) {
     uint32_t minAdr, maxAdr, sum = 0;
     std::string text = Lines({SRec(3, 0x1FFFFFF8, std::vector<uint8_t>(16, 0x5A)),
                               SRec(3, 0x001FFFF8, std::vector<uint8_t>(16, 0xA5))});
-    EXPECT_EQ(ParseSRecText(text, minAdr, maxAdr, sum), psOk);
+    // The code flash ends with its buffer: the bytes behind it are data outside the chip.
+    EXPECT_EQ(ParseSRecText(text, minAdr, maxAdr, sum), psOutOfChip);
     EXPECT_EQ(CfgBuf[CfgBufSize - 1], 0x5A);
     EXPECT_EQ(FlashBuf[FlashBufSize - 1], 0xA5);
     EXPECT_EQ(CfgStartAdr, 0x1FFFF000u);
@@ -508,8 +511,9 @@ TEST_F(BufferBounds, BytesBeyondABufferAreDroppedAndTheStateBehindItStays) {
 TEST_F(BufferBounds, AnIndexNearTheTopOfTheAddressSpaceDoesNotWrapToTheBufferStart) {
     FlashEndAdr = 0xFFFFFFFF;
     uint32_t minAdr, maxAdr, sum = 0;
+    // The bytes behind the last address lie outside the chip.
     EXPECT_EQ(ParseSRecText(Lines({SRec(3, 0xFFFFFFF8, std::vector<uint8_t>(16, 0))}), minAdr, maxAdr, sum),
-              psOk);
+              psOutOfChip);
     for (uint32_t i = 0; i < 16; ++i)
         EXPECT_EQ(FlashBuf[i], 0xFF) << i;
     EXPECT_EQ(maxAdr, 0xFFFFFFFFu);
@@ -542,6 +546,43 @@ TEST_F(ObjFileTest, EepAndCfgRecordsLandByteForByteOnEveryChipFamily) {
         EXPECT_EQ(EepLoaded, 1);
         EXPECT_EQ(CfgLoaded, 1);
         EXPECT_EQ(FlashMaxAdr, 0u);
+    }
+}
+
+TEST_F(ObjFileTest, ARecordRunningPastTheCodeFlashEndKeepsWhatFitsAndIsDataOutsideTheChip) {
+    // FM33FR053: the code flash ends at 0x5FFFF; a 16-byte record from 0x5FFFC has 4 bytes in it.
+    const std::vector<uint8_t> data = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+    const struct {
+        const char* format;
+        std::string name, text;
+    } cases[] = {
+        {"Intel HEX", "in.hex", Lines({HexRec(4, 0, {0x00, 0x05}), HexRec(0, 0xFFFC, data)})},
+        {"S-records", "in.s19", Lines({SRec(0, 0, {}), SRec(3, 0x5FFFC, data)})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.format);
+        FillBuf(FlashBuf, FlashBufSize, 0xFF);
+        FlashMaxAdr = 0;
+        Memo.Lines.clear();
+        Box.Texts.clear();
+        uint32_t minAdr, maxAdr, sum = 0, chipBytes = 0;
+        const std::string file = WriteFile(c.name, c.text);
+        const uint8_t status = c.name == "in.hex"
+                                   ? ParseHexFile(file, minAdr, maxAdr, sum, &Box, &chipBytes)
+                                   : ParseSRecFile(file, minAdr, maxAdr, sum, &Box, &chipBytes);
+        EXPECT_EQ(status, psOutOfChip);
+        EXPECT_EQ(Box.Texts, std::vector<std::string>{"Address Out of Chip!"});
+        EXPECT_EQ(Memo.Lines,
+                  std::vector<std::string>{"Has Data out of Chip memory: Line=2,Adr=0x0005FFFC."});
+        EXPECT_EQ(std::vector<uint8_t>(FlashBuf + 0x5FFFC, FlashBuf + 0x60000),
+                  (std::vector<uint8_t>{1, 2, 3, 4}));
+        EXPECT_TRUE(std::all_of(FlashBuf + 0x60000, FlashBuf + 0x60010, [](uint8_t b) { return b == 0xFF; }))
+            << "nothing is kept behind the chip's flash";
+        EXPECT_EQ(FlashMaxAdr, 0x5FFFFu);
+        EXPECT_EQ(chipBytes, 4u);
+        EXPECT_EQ(minAdr, 0x5FFFCu);
+        EXPECT_EQ(maxAdr, 0x6000Bu);
+        EXPECT_EQ(sum, 136u) << "every byte of the file counts";
     }
 }
 

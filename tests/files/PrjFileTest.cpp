@@ -49,7 +49,7 @@ void SetUpJob(uint16_t pages, uint16_t eepSize) {
     ChipName = "FM33LG048";
     ObjFileName = "firmware_v2.hex";
     PrgModelCode = 74;
-    ChipSeriesCode = 0x2A;
+    ChipSeriesCode = 0x49; // FM33FH0xx: 16 KiB of data flash, room for every EEP size used here
     ChipPartIdx = 3;
     ChipSelected = DataLoaded = 1;
     FlashSizeKB = 256;
@@ -346,6 +346,38 @@ TEST_F(PrjFileTest, CodeSizesThatDoNotFitTheChipOrTheImageAreACorruptedFile) {
     ASSERT_EQ(LoadPrjData(wholeChip, nullptr), prOk);
     ApplyPrjCfgBlk();
     EXPECT_EQ(FlashPageCnt, 1024);
+}
+
+TEST_F(PrjFileTest, ADataFlashImageTheChipCannotHoldIsACorruptedFile) {
+    struct TCase {
+        const char* What;
+        uint8_t Series;
+        uint16_t EepSize;
+        TPrjResult Result;
+    };
+    const TCase cases[] = {
+        {"a chip without data flash", 0x10, 2048, prNoEep},
+        {"more than the chip's 8 KiB", 0x18, 8193, prNoEep},
+        {"the chip's whole 8 KiB", 0x18, 8192, prOk},
+        {"no data flash for a chip without", 0x10, 0, prOk},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        SetUpJob(16, c.EepSize);
+        ChipSeriesCode = c.Series;
+        SavePrjFile(Path(), 74, nullptr);
+        const std::string t = ReadFileText(Path());
+        const TBytes file(t.begin(), t.end());
+        SetUpJob(16, 2048);
+        Boxes.Texts.clear();
+        if (c.Result == prOk) {
+            EXPECT_EQ(LoadPrjData(file, &Boxes), prOk);
+            EXPECT_EQ(EepSize, c.EepSize);
+            continue;
+        }
+        EXPECT_EQ(LoadKeepsState(file), c.Result);
+        EXPECT_EQ(Boxes.Texts, std::vector<std::string>{"Project File Data Has Been Corrupted!"});
+    }
 }
 
 TEST_F(PrjFileTest, AFailedSaveKeepsTheOldProjectWhole) {

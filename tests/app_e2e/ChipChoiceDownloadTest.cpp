@@ -1,0 +1,81 @@
+// What a unit is told after the operator used the chip button: the chip named, and the option
+// bytes the file brought, whatever the button did in between.
+#include "ChipChoice.h"
+#include "GangWindowFixture.h"
+#include "SimUnit.h"
+
+namespace {
+
+using zqsim::TSimReq;
+using TBytes = std::vector<uint8_t>;
+
+class ChipChoiceDownload : public GangWindow {
+  protected:
+    void StartWithUnit() {
+        zqsim::TSimConfig cfg;
+        cfg.CodeFlashBytes = 256 * 1024;
+        Plug(1, cfg);
+        StartIdentified();
+    }
+    // Presses the chip button; the operator clicks a series row and types over the name.
+    void ChooseTyped(int seriesRow, const std::string& typed) {
+        QTimer::singleShot(0, window.get(), [this, seriesRow, typed] {
+            auto* dialog = window->findChild<TFM3xChipSelFm*>();
+            ASSERT_NE(dialog, nullptr);
+            EXPECT_TRUE(ClickListRow(*dialog->ListBoxSeries, seriesRow));
+            TypeOver(*dialog->EditSelChip, QString::fromStdString(typed));
+            QTest::mouseClick(dialog->BitBtnOK, Qt::LeftButton);
+        });
+        QTest::mouseClick(window->DevButton, Qt::LeftButton);
+    }
+    void OpenHex(const std::string& text) {
+        const std::string path = folder + "/app.hex";
+        std::ofstream(path, std::ios::binary) << text;
+        dialogs.ChosenFile = path;
+        QTest::mouseClick(window->SpdBtnOpen, Qt::LeftButton);
+    }
+    // Downloads to the unit and gives the configuration block it received.
+    zqsim::TCfgBlock Download() {
+        QTest::mouseClick(window->SpdBtnDownLoad, Qt::LeftButton);
+        zqsim::TSimUnit& unit = gang->Unit(0);
+        EXPECT_TRUE(PumpUntil([&] { return unit.RequestCount(TSimReq::Reset) == 1; }));
+        EXPECT_TRUE(unit.Violations().empty());
+        const auto cfg = unit.CfgDownload();
+        EXPECT_TRUE(cfg && cfg->Good());
+        return cfg ? cfg->Block : zqsim::TCfgBlock{};
+    }
+};
+
+TEST_F(ChipChoiceDownload, TheChosenChipChosenAgainKeepsTheFilesReadOutProtection) {
+    ASSERT_NO_FATAL_FAILURE(StartWithUnit());
+    ChooseChip(*window, SeriesFM33LC0, 17);
+    ASSERT_EQ(ChipName, "FM33LC046N");
+    // Code, and option bytes at 0x1FFFFC00 whose byte 0 is not AA: read-out protection.
+    OpenHex(":0400000001020304F2\r\n:020000041FFFDC\r\n:08FC00005533AACCFFFF000000\r\n");
+    ASSERT_EQ(DataLoaded, 1);
+    ChooseChip(*window, SeriesFM33LC0, 17);
+    ASSERT_EQ(DataLoaded, 1) << "the image stays loaded";
+    const zqsim::TCfgBlock block = Download();
+    EXPECT_EQ(TBytes(block.begin() + 112, block.begin() + 120),
+              (TBytes{0x55, 0x33, 0xAA, 0xCC, 0xFF, 0xFF, 0x00, 0x00}));
+    const TBytes code = gang->Unit(0).DownloadedCode();
+    ASSERT_GE(code.size(), 5u);
+    EXPECT_EQ(TBytes(code.begin(), code.begin() + 5), (TBytes{1, 2, 3, 4, 0xFF}));
+}
+
+TEST_F(ChipChoiceDownload, ATypedCataloguePartIsSentAsThatPart) {
+    ASSERT_NO_FATAL_FAILURE(StartWithUnit());
+    ChooseTyped(0, "  FM33LC043N "); // typed while the lists show the FM33A0XX series
+    ASSERT_EQ(ChipName, "FM33LC043N");
+    OpenHex(":0400000001020304F2\r\n");
+    ASSERT_EQ(DataLoaded, 1);
+    const zqsim::TCfgBlock block = Download();
+    EXPECT_EQ(block[8], 0x10) << "series code";
+    EXPECT_EQ(block[9], 20) << "part index";
+    const TBytes frame = gang->Unit(0).LastFrame(TSimReq::DnldCode);
+    ASSERT_GE(frame.size(), 6u);
+    EXPECT_EQ(frame[4], 0x10);
+    EXPECT_EQ(frame[5], 20);
+}
+
+} // namespace
