@@ -235,7 +235,7 @@ void TQuorinVyrPrg::Timer1Timer() {
     // Measured against the downloads started; a unit identified and lost before them is a failed one.
     const bool success =
         CmdLinAutoClose && cmdLineDnlds_ > 0 && DnldDoneCnt >= cmdLineDnlds_ && cmdLineLost_ == 0;
-    if (!CmdLinFailed() && UnattendedDnldFailed()) CmdLinFail(ceDnldFailed);
+    if (UnattendedDnldFailed()) CmdLinFail(ceDnldFailed); // an earlier failure keeps its code
     if (CmdLinFailed() || success) EndUnattendedRun();
 }
 

@@ -659,3 +659,36 @@ TEST_F(UnattendedRun, TheExitStatusIsZeroOnlyAfterDownloadSuccess) {
 }
 
 } // namespace
+
+namespace {
+
+// An upgrade counts as progress of the search once per unit: a unit upgraded again (on a port of
+// another name) does not hold the deadline for ever.
+TEST_F(UnattendedRun, OnlyTheFirstUpgradeOfAUnitHoldsTheSearchDeadline) {
+    Plug(1, ChipUnit());
+    gang->Unit(0).InjectFault(TSimReq::Probe, TSimFault::Silence, zqsim::FaultForever);
+    Begin();
+    const auto tick = [&](int n) {
+        for (int i = 0; i < n && window->Timer2->Enabled(); ++i)
+            window->Timer2Timer();
+    };
+    tick(1); // the search
+    FmWrUnitBusy[0] = 1;
+    tick(500); // the first upgrade runs: the deadline waits
+    ASSERT_TRUE(window->Timer2->Enabled());
+    FmWrUnitBusy[0] = 0;
+    tick(10);
+    FmWrUnitBusy[0] = 1; // upgraded again, and it never ends
+    int ticks = 10;
+    while (window->Timer2->Enabled() && ticks < 2000) {
+        window->Timer2Timer();
+        ++ticks;
+    }
+    EXPECT_FALSE(window->Timer2->Enabled());
+    EXPECT_LE(ticks, 401) << "20 s after the end of the first upgrade";
+    FmWrUnitBusy[0] = 0;
+    window->Timer1Timer();
+    EXPECT_EQ(ResultFile(), "Download Failed, Error=0x51.\r\n");
+}
+
+} // namespace
