@@ -248,27 +248,22 @@ bool TQuorinVyrPrg::UnattendedDnldFailed() const {
 void TQuorinVyrPrg::EndUnattendedRun() {
     runEnded_ = true;
     CloseOpenPorts();
-    // The result first, so that the run log tells when it could not be written; a run log that
-    // cannot be written turns a success into a failure after all.
-    bool written = WriteResultLine();
-    if (!WriteRunLog() && !CmdLinFailed()) {
-        CmdLinFail(ceDnldFailed);
-        written = WriteResultLine();
-    }
-    exitStatus_ = !written ? 2 : CmdLinFailed() ? 1 : 0;
-    Close();
-}
-
-bool TQuorinVyrPrg::WriteResultLine() {
+    // The result file is opened first, so that the run log tells when it cannot be written; its
+    // line goes in last, once the run log is written, whose failure fails the run. No reader ever
+    // finds a success that turns into a failure.
+    const std::string path = AppDir + kResDwFile;
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    const auto tellUnwritten = [&] { AddInfoMsg(StrFmt("Failed to write %s", path.c_str())); };
+    const bool opened = file.is_open();
+    if (!opened) tellUnwritten();
+    if (!WriteRunLog()) CmdLinFail(ceDnldFailed);
     // A failure that falls into the same tick as the success is the result that stays.
-    const std::string line = CmdLinFailed() ? StrFmt("Download Failed, Error=0x%02X.", CmdLinErrCode)
-                                            : std::string("Download Success");
-    std::ofstream file(AppDir + kResDwFile, std::ios::binary | std::ios::trunc);
-    file << line << "\r\n";
+    file << (CmdLinFailed() ? StrFmt("Download Failed, Error=0x%02X.", CmdLinErrCode) : "Download Success")
+         << "\r\n";
     file.close();
-    if (file) return true;
-    AddInfoMsg(StrFmt("Failed to write %s", (AppDir + kResDwFile).c_str()));
-    return false;
+    if (opened && !file) tellUnwritten();
+    exitStatus_ = !file ? 2 : CmdLinFailed() ? 1 : 0;
+    Close();
 }
 
 void TQuorinVyrPrg::Timer2Timer() {

@@ -261,8 +261,6 @@ class TQuorinVyrPrg : public TForm, public IMainWindowLink {
     bool SearchDeadlinePassed();
     bool UpgradeProgress();
     void EndSearchAtDeadline();
-    // ResDW.Txt with the run's result line; false (and logged) when it could not be written.
-    bool WriteResultLine();
     // Once per run; in command-line mode a failure goes to the information log, never into a box.
     // False when the log could not be written.
     bool WriteRunLog();
