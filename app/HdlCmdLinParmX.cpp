@@ -20,22 +20,11 @@ std::string CmdLinValue;
 namespace {
 
 constexpr size_t CmdLinNameMax = sizeof CmdLinName - 1;
-
-// A file of this run could not be loaded: the run ends with its code and downloads nothing, even
-// when a later argument loads another file or withdraws the error flag.
-bool CmdLinLoadFailed = false;
+constexpr const char* NotSupported = "Not Supported Command Line Command : ";
 
 void CmdLinError(const std::string& text) {
     LogMsg(text);
-    CmdLinErrFlag = 1;
-    CmdLinErrCode = ceBadSwitch;
-}
-
-// The run ends with the failure line instead of waiting for a person; the reason is in the log
-// already.
-void CmdLinFault(TCmdLinErr code) {
-    CmdLinErrFlag = 1;
-    CmdLinErrCode = code;
+    CmdLinFail(ceBadSwitch);
 }
 
 // Runs a step that may raise (a file that cannot be read, a settings box without a number): the
@@ -54,8 +43,7 @@ template <class F> bool RunUnattended(F step) {
 template <class F> void LoadUnattended(F load) {
     if (RunUnattended(load) && DataLoaded != 0) return;
     DataLoaded = 0;
-    CmdLinLoadFailed = true;
-    CmdLinFault(ceFileMissing);
+    CmdLinFail(ceFileMissing);
 }
 
 // v: 1 = 5.0 V, 0 = 3.3 V.
@@ -88,16 +76,16 @@ void CmdLinSelectChip(const std::string& partName) {
     OpbCountCode = 4;
     EepSize = 0;
     FlashMaxAdr = 0;
-    // An error of an earlier argument is withdrawn; its code stays.
-    CmdLinErrFlag = 0;
     CfgSize = 512;
     PrgModelCode = 74;
     ChipName = partName;
     ChipSelected = 1;
     QuorinVyrPrg->ChkBoxAuto->SetChecked(false);
+    const uint8_t code = CmdLinErrCode;
     SetChipSeries(partName);
     if (ChipSelected == 0) {
-        CmdLinErrFlag = 1;
+        CmdLinErrCode = code; // a failure of an earlier argument keeps its code
+        CmdLinFail(ceBadChip);
         return;
     }
     FlashSizeKB = GetFlashSizeKB(partName);
@@ -111,14 +99,21 @@ void CmdLinSelectChip(const std::string& partName) {
         LogMsg(StrFmt("Chip Flash Size=%d KB,No EEP Data.", FlashSizeKB));
 }
 
+void LogObjFileLoad(const std::string& quoted) {
+    LogMsg(SelLangStr("CmdLin: Load Object File=" + quoted, "CmdLin: 加载目标数据文件=" + quoted));
+}
+
+void LogPrjFileMissing(const std::string& fileName) {
+    LogMsg(StrFmt("File of %s is not found!", fileName.c_str()));
+}
+
 void CmdLinLoadObjFile(const std::string& fileName) {
     const std::string quoted = "\"" + fileName + "\"";
-    LogMsg(SelLangStr("CmdLin: Load Object File=" + quoted, "CmdLin: 加载目标数据文件=" + quoted));
+    LogObjFileLoad(quoted);
     const std::string path = platform::FindNoCaseFile(fileName);
     if (path.empty()) {
-        CmdLinErrFlag = 1;
-        CmdLinErrCode = ceFileMissing;
         DataLoaded = 0;
+        CmdLinFail(ceFileMissing);
         return;
     }
     FileAcc32 = 0;
@@ -145,7 +140,7 @@ void HdlCmdLinSwitch() {
     else if (name == "BKES")
         SetEraseMode(1);
     else
-        CmdLinError("Not Supported Command Line Command : " + name);
+        CmdLinError(NotSupported + name);
 }
 
 void HdlCmdLinValue() {
@@ -155,7 +150,7 @@ void HdlCmdLinValue() {
     else if (name == "LF")
         CmdLinLoadObjFile(CmdLinValue);
     else
-        CmdLinError("Not Supported Command Line Command : " + CmdLinValue);
+        CmdLinError(NotSupported + CmdLinValue);
 }
 
 // The plain argument: a project file. The close request follows argument 2 alone.
@@ -163,23 +158,70 @@ void HdlCmdLinProject(const std::vector<std::string>& args) {
     CmdLinAutoClose = args.size() > 1 && UpperCaseArg(args[1]) == "OFF" ? 1 : 0;
     const std::string path = platform::FindNoCaseFile(CmdLinValue);
     if (path.empty()) {
-        LogMsg(StrFmt("File of %s is not found!", CmdLinValue.c_str()));
-        CmdLinFault(ceFileMissing);
+        LogPrjFileMissing(CmdLinValue);
+        CmdLinFail(ceFileMissing);
         return;
     }
     LoadUnattended([&] { QuorinVyrPrg->OpenPrjFile(path); });
 }
 
+// A run that has failed sends no unit anything more: it ends with its failure line.
 void StartCmdLinDownload() {
-    if (CmdLinLoadFailed) {
-        CmdLinFault(ceFileMissing);
-        return;
+    if (CmdLinFailed() || DataLoaded == 0 || ChipSelected == 0) return;
+    if (!RunUnattended([] { QuorinVyrPrg->DnldAllUnits(); })) CmdLinFail(ceDnldFailed);
+}
+
+bool IsCmdLinSwitch(const std::string& name) {
+    return name == "5V" || name == "3V" || name == "KPAP" || name == "CPES" || name == "BKES";
+}
+
+// The mistake that one parsed argument shows by itself (kind as ParseCmdLinArg returned it), with
+// its log line; 0 when there is none. Of a file only its being there is checked.
+uint8_t CmdLinArgMistake(uint8_t kind) {
+    const std::string name = CmdLinName;
+    const auto missing = [] { return platform::FindNoCaseFile(CmdLinValue).empty(); };
+    if (kind == 0) {
+        if (!missing()) return 0;
+        LogPrjFileMissing(CmdLinValue);
+        return ceFileMissing;
     }
-    if (DataLoaded == 0 || ChipSelected == 0) return;
-    if (!RunUnattended([] { QuorinVyrPrg->DnldAllUnits(); })) CmdLinFault(ceDnldFailed);
+    if (kind == 1) {
+        if (IsCmdLinSwitch(name)) return 0;
+        LogMsg(NotSupported + name);
+        return ceBadSwitch;
+    }
+    if (name == "CP") return IsKnownChipName(CmdLinValue) ? 0 : ceBadChip;
+    if (name == "LF") {
+        if (!missing()) return 0;
+        LogObjFileLoad("\"" + CmdLinValue + "\"");
+        return ceFileMissing;
+    }
+    LogMsg(NotSupported + CmdLinValue);
+    return ceBadSwitch;
 }
 
 } // namespace
+
+void CmdLinFail(uint8_t code) {
+    if (CmdLinFailed()) return;
+    CmdLinErrFlag = 1;
+    CmdLinErrCode = code;
+}
+
+bool CmdLinFailed() {
+    return CmdLinErrFlag && CmdLinErrCode > 0;
+}
+
+void CheckCmdLinArgs(const std::vector<std::string>& args) {
+    for (const std::string& arg : args) {
+        const uint8_t kind = ParseCmdLinArg(UpperCaseArg(arg));
+        if (const uint8_t code = CmdLinArgMistake(kind)) {
+            CmdLinFail(code);
+            return;
+        }
+        if (kind == 0) return; // the plain argument ends the scan
+    }
+}
 
 std::string UpperCaseArg(const std::string& arg) {
     std::string upper = arg;
@@ -204,7 +246,6 @@ uint8_t ParseCmdLinArg(const std::string& arg) {
 }
 
 void HdlCmdLinParm() {
-    CmdLinLoadFailed = false;
     const std::vector<std::string>& args = QuorinVyrPrg->Params();
     for (const std::string& arg : args) {
         const uint8_t kind = ParseCmdLinArg(UpperCaseArg(arg));

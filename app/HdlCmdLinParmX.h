@@ -15,6 +15,7 @@ enum TCmdLinErr : uint8_t {
 };
 
 #include <string>
+#include <vector>
 
 // The switch name of the argument being read: at most 15 characters, NUL-terminated.
 extern char CmdLinName[16];
@@ -22,11 +23,21 @@ extern char CmdLinName[16];
 extern std::string CmdLinValue;
 
 // Reads the main window's arguments once, left to right, applies them and starts the download on
-// every linked idle unit when a chip is selected and data is loaded, unless a file of the run
-// could not be loaded. The arguments arrive upper-cased, so the files they name are found as a
-// case-insensitive file system would find them. Errors only set CmdLinErrFlag and CmdLinErrCode;
-// no box is ever shown.
+// every linked idle unit when a chip is selected and data is loaded, unless the run has failed
+// (CmdLinFailed). The arguments arrive upper-cased, so the files they name are found as a
+// case-insensitive file system would find them. Errors only fail the run (CmdLinFail); no box is
+// ever shown.
 void HdlCmdLinParm();
+
+// The one way an unattended run fails: the first failure names the run's code (CmdLinErrFlag,
+// CmdLinErrCode); no later failure, argument or chip switch changes or withdraws it.
+void CmdLinFail(uint8_t code);
+bool CmdLinFailed();
+
+// The mistakes that the arguments show before any unit is touched: a switch that is not supported
+// or lacks its value, a part name of no known series, a named file that is not there. The first
+// one fails the run, with its log line. Run by the window's start-up in command-line mode.
+void CheckCmdLinArgs(const std::vector<std::string>& args);
 
 // Fills CmdLinName and CmdLinValue from one upper-cased argument; returns 0 for a plain argument,
 // 1 for a switch without value, 2 for a switch with value.

@@ -66,22 +66,16 @@ bool AwaitsIdentification(int unit) {
     return !DevLinked[unit] && !FmWrUnitBusy[unit] && !FmWrNoEffect[unit];
 }
 
-// A command-line run that is to end with its failure line; the 10 ms tick writes it.
-bool RunFailed() {
-    return CmdLinErrFlag && CmdLinErrCode > 0;
-}
-
-void FailRun(uint8_t code) {
-    CmdLinErrFlag = 1;
-    CmdLinErrCode = code;
-}
-
 } // namespace
 
 void TQuorinVyrPrg::BindDevSearchHandlers() {
     Timer1->OnTimer = [this] { Timer1Timer(); };
     Timer2->OnTimer = [this] { Timer2Timer(); };
-    BitBtnFindDev->OnClick = [this] { BitBtnFindDevClick(); };
+    BitBtnFindDev->OnClick = [this] {
+        // The operator's own search: a unit may be upgraded once more.
+        ForgetFmWrUpgrades();
+        BitBtnFindDevClick();
+    };
     StartOfflineProgrm1->OnClick = [this] { StartOfflineProgrm1Click(); };
     N10->OnClick = [this] { N10Click(); };
     DoFirmwareUpgrade1->OnClick = [this] { DoFirmwareUpgrade1Click(); };
@@ -117,7 +111,7 @@ bool TQuorinVyrPrg::RunDevSearch() {
         return true;
     } catch (const std::exception& e) {
         AddInfoMsg(e.what());
-        FailRun(ceDnldFailed);
+        CmdLinFail(ceDnldFailed);
         Timer2->SetEnabled(false);
         return false;
     }
@@ -128,6 +122,7 @@ void TQuorinVyrPrg::SearchDevices() {
     // Every search counts its units anew, also when it finds no port.
     DevCount = 0;
     probeTicks_ = 0;
+    std::fill(std::begin(lostUnits_), std::end(lostUnits_), false);
     searchedPorts_ = std::min(ComboBoxCOM->ItemCount(), UnitsInUse());
     for (int i = 0; i < searchedPorts_; ++i) {
         ClosePortIfOpen(i);
@@ -185,12 +180,23 @@ void TQuorinVyrPrg::ReprobeUnidentified() {
         if (AwaitsIdentification(i) && PortOpen(i)) ProbeUnit(i);
 }
 
+bool TQuorinVyrPrg::UpgradeProgress() {
+    // The first upgrade of a unit holds the deadline while it runs, and its end starts the count
+    // again; a later one of the same unit (on a port of another name) does not.
+    bool progress = false;
+    for (int u = 0; u < UnitsInUse(); ++u) {
+        if (FmWrUnitBusy[u] && upgradeSeen_[u] == TUpgradeSeen::usNone)
+            upgradeSeen_[u] = TUpgradeSeen::usRunning;
+        if (upgradeSeen_[u] != TUpgradeSeen::usRunning) continue;
+        progress = true;
+        if (!FmWrUnitBusy[u]) upgradeSeen_[u] = TUpgradeSeen::usEnded;
+    }
+    return progress;
+}
+
 bool TQuorinVyrPrg::SearchDeadlinePassed() {
-    // A running upgrade holds the deadline; its end starts the count again.
-    if (AnyUnitUpgrading() || DevCount > seenDevCount_)
-        idleTicks_ = 0;
-    else
-        ++idleTicks_;
+    const bool progress = UpgradeProgress() || DevCount > seenDevCount_;
+    idleTicks_ = progress ? 0 : idleTicks_ + 1;
     seenDevCount_ = DevCount;
     return idleTicks_ >= SearchDeadlineTicks;
 }
@@ -204,12 +210,15 @@ void TQuorinVyrPrg::EndSearchAtDeadline() {
             continue;
         }
         const char* port = ComPortName[u].c_str();
-        LogUnitMsg(StrFmt(SelLangStr("No programmer answered in %s!", "%s 无编程器响应！").c_str(), port),
-                   static_cast<uint8_t>(u));
+        const std::string text = FmWrNoEffect[u]
+                                     ? SelLangStr("The programmer in %s answered but could not be upgraded!",
+                                                  "%s 的编程器已响应，但无法升级！")
+                                     : SelLangStr("No programmer answered in %s!", "%s 无编程器响应！");
+        LogUnitMsg(StrFmt(text.c_str(), port), static_cast<uint8_t>(u));
     }
     // Units the operator named must all be there; detected ports may include other devices.
     if (portsNamed_ || linked == 0)
-        FailRun(ceNoUnit);
+        CmdLinFail(ceNoUnit);
     else
         RunCmdLine();
 }
@@ -223,36 +232,43 @@ void TQuorinVyrPrg::Timer1Timer() {
     for (int u = 0; u < MaxUnits; ++u)
         if (upgrading[u] && !UnitBusy[u]) AbandonFmWrUpgrade(static_cast<uint8_t>(u));
     if (runEnded_) return;
-    // Measured against the downloads started: a unit identified and lost before them has none.
-    const bool success = CmdLinAutoClose && cmdLineDnlds_ > 0 && DnldDoneCnt >= cmdLineDnlds_;
-    if (!RunFailed() && UnattendedDnldFailed()) FailRun(ceDnldFailed);
-    if (RunFailed() || success) EndUnattendedRun();
+    // Measured against the downloads started; a unit identified and lost before them is a failed one.
+    const bool success =
+        CmdLinAutoClose && cmdLineDnlds_ > 0 && DnldDoneCnt >= cmdLineDnlds_ && cmdLineLost_ == 0;
+    if (UnattendedDnldFailed()) CmdLinFail(ceDnldFailed); // an earlier failure keeps its code
+    if (CmdLinFailed() || success) EndUnattendedRun();
 }
 
 bool TQuorinVyrPrg::UnattendedDnldFailed() const {
     if (!CmdLinAutoClose) return false;
-    if (DnldFailCnt > 0 && DnldDoneCnt + DnldFailCnt >= cmdLineDnlds_) return true;
+    if (DnldFailCnt + cmdLineLost_ > 0 && DnldDoneCnt + DnldFailCnt >= cmdLineDnlds_) return true;
     return cmdLineRan_ && cmdLineDnlds_ == 0;
 }
 
 void TQuorinVyrPrg::EndUnattendedRun() {
     runEnded_ = true;
     CloseOpenPorts();
-    // The run log belongs to the result: written first, so that its failure is the line that stays.
-    if (!WriteRunLog() && !RunFailed()) FailRun(ceDnldFailed);
+    // The result file is opened first, so that the run log tells when it cannot be written; its
+    // line goes in last, once the run log is written, whose failure fails the run. No reader ever
+    // finds a success that turns into a failure.
+    const std::string path = AppDir + kResDwFile;
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    const auto tellUnwritten = [&] { AddInfoMsg(StrFmt("Failed to write %s", path.c_str())); };
+    const bool opened = file.is_open();
+    if (!opened) tellUnwritten();
+    if (!WriteRunLog()) CmdLinFail(ceDnldFailed);
     // A failure that falls into the same tick as the success is the result that stays.
-    const std::string line = RunFailed() ? StrFmt("Download Failed, Error=0x%02X.", CmdLinErrCode)
-                                         : std::string("Download Success");
-    std::ofstream file(AppDir + kResDwFile, std::ios::binary | std::ios::trunc);
-    file << line << "\r\n";
+    file << (CmdLinFailed() ? StrFmt("Download Failed, Error=0x%02X.", CmdLinErrCode) : "Download Success")
+         << "\r\n";
     file.close();
-    if (!file) AddInfoMsg(StrFmt("Failed to write %s", (AppDir + kResDwFile).c_str()));
+    if (opened && !file) tellUnwritten();
+    exitStatus_ = !file ? 2 : CmdLinFailed() ? 1 : 0;
     Close();
 }
 
 void TQuorinVyrPrg::Timer2Timer() {
     // A command-line run that failed at start-up searches for nothing.
-    if (CmdLinMode && RunFailed()) {
+    if (CmdLinMode && CmdLinFailed()) {
         Timer2->SetEnabled(false);
         return;
     }
@@ -284,8 +300,17 @@ void TQuorinVyrPrg::RunCmdLine() {
     if (CmdLineRunner) CmdLineRunner();
     // The runner starts every download at once; what it started is known on its return.
     cmdLineDnlds_ = DnldDoneCnt + DnldFailCnt;
-    for (int u = 0; u < MaxUnits; ++u)
+    cmdLineLost_ = 0;
+    for (int u = 0; u < MaxUnits; ++u) {
         if (UnitBusy[u] && IsDnldStep(PendCmd[u])) ++cmdLineDnlds_;
+        if (!lostUnits_[u] || DevLinked[u] == 1) continue;
+        ++cmdLineLost_;
+        LogUnitMsg(StrFmt(SelLangStr("The programmer in %s was lost before its download!",
+                                     "%s 的编程器在下载前断开！")
+                              .c_str(),
+                          ComPortName[u].c_str()),
+                   static_cast<uint8_t>(u));
+    }
 }
 
 void TQuorinVyrPrg::SPCommReceiveData(int unit, const uint8_t* buffer, uint16_t length) {
@@ -305,6 +330,9 @@ void TQuorinVyrPrg::SPCommReceiveError(int unit, uint32_t) {
 void TQuorinVyrPrg::SPCommRequestHangup(int unit) {
     const auto u = static_cast<uint8_t>(unit);
     ClosePortIfOpen(u);
+    // Identified by the search of an unattended run that has not handed over yet: it will miss
+    // its download unless it is identified again.
+    if (CmdLinMode && !cmdLineRan_ && DevLinked[u] == 1) lostUnits_[u] = true;
     DevLinked[u] = 0;
     if (FmWrUnitBusy[u]) AbandonFmWrUpgrade(u);
     EndFmWrSession(u);
@@ -366,6 +394,7 @@ void TQuorinVyrPrg::DoFirmwareUpgrade1Click() {
         ShowMessage(SelLangStr("No Device is Connected!", "没有设备连接！"));
         return;
     }
+    ForgetFmWrUpgrades();
     for (uint8_t u : units) {
         RxLen[u] = 0;
         StartFmWrUpgrade(u);

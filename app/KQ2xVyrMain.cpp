@@ -172,8 +172,7 @@ void TQuorinVyrPrg::FormShow() {
     if (removeError && !args_.empty()) {
         AddInfoMsg(SelLangStr(std::string("Cannot remove old ") + kResultFile + "!",
                               std::string("无法删除旧文件 ") + kResultFile + "！"));
-        CmdLinErrFlag = 1;
-        CmdLinErrCode = ceDnldFailed;
+        CmdLinFail(ceDnldFailed);
     }
     if (const std::string fwr = FwrFilePath(); !fwr.empty()) {
         LoadFmWrFile(fwr);
@@ -193,9 +192,12 @@ void TQuorinVyrPrg::FormShow() {
         DnldDoneCnt = 0;
         CmdLinMode = 1;
         CmdLinAutoClose = 0;
+        exitStatus_ = 1; // until "Download Success" is written
         for (TSpeedButton* button :
              {AutoSpdBtn, SpdBtnBlankChk, SpdBtnErase, SpdBtnProg, SpdBtnVerify, SpdBtnOpen, SpdBtnLoadMore})
             button->SetVisible(false);
+        // A mistake of the arguments ends the run before the search touches any unit.
+        CheckCmdLinArgs(args_);
     } else {
         CmdLinMode = 0;
     }

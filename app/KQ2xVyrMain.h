@@ -143,6 +143,10 @@ class TQuorinVyrPrg : public TForm, public IMainWindowLink {
     // CmdLineRunner (set by the command-line module) when there is one.
     void RunCmdLine();
     std::function<void()> CmdLineRunner;
+    // The program's exit status: 0 in window mode; in command-line mode 0 only once "Download
+    // Success" was written to the result file, 1 after a failure line (or no result at all), 2 when
+    // the result line could not be written.
+    int ExitStatus() const { return exitStatus_; }
 
     // Button panel
     TPanel* PanelBtns;
@@ -259,6 +263,7 @@ class TQuorinVyrPrg : public TForm, public IMainWindowLink {
     void ReprobeUnidentified();
     // Counts the 50 ms ticks without progress of the search.
     bool SearchDeadlinePassed();
+    bool UpgradeProgress();
     void EndSearchAtDeadline();
     // Once per run; in command-line mode a failure goes to the information log, never into a box.
     // False when the log could not be written.
@@ -281,8 +286,13 @@ class TQuorinVyrPrg : public TForm, public IMainWindowLink {
     // file has been written.
     bool cmdLineRan_ = false;
     int cmdLineDnlds_ = 0;
+    // Units identified by the search and lost (hung up) before the hand-over; at the hand-over, how
+    // many of them had not come back: each counts as a failed download.
+    bool lostUnits_[MaxUnits] = {};
+    int cmdLineLost_ = 0;
     bool runEnded_ = false;
     bool logWritten_ = false;
+    int exitStatus_ = 0;
     // The last search's ports came from the connection file (the operator named the units).
     bool portsNamed_ = false;
     // Command-line search: 50 ms ticks since the last probe and since the last progress, and the
@@ -292,6 +302,9 @@ class TQuorinVyrPrg : public TForm, public IMainWindowLink {
     // Units that the last search gave a port.
     int searchedPorts_ = 0;
     uint8_t seenDevCount_ = 0;
+    // The first upgrade of each unit in this run, as the search deadline has counted it.
+    enum class TUpgradeSeen : uint8_t { usNone, usRunning, usEnded };
+    TUpgradeSeen upgradeSeen_[MaxUnits] = {};
 };
 
 extern TQuorinVyrPrg* QuorinVyrPrg;

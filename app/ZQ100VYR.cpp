@@ -56,7 +56,9 @@ int ProgramBlock(int argc, char** argv) {
     TQtHandOverSink handOver;
     platform::SetHandOverSink(&handOver);
     mainWindow.show();
-    const int result = app.exec();
+    // A run that ends by itself tells its result line in the exit status.
+    const int loopResult = app.exec();
+    const int result = loopResult != 0 ? loopResult : mainWindow.ExitStatus();
     platform::SetHandOverSink(nullptr);
     LogCfgForm = nullptr;
     ConfigSNForm = nullptr;

@@ -3,6 +3,7 @@
 // whole run, is touched on the GUI thread only, and starts zero-filled. The names below are the
 // variables the rest of the program reads and writes directly.
 #include <cstdint>
+#include <set>
 #include <string>
 
 #include "UnitTypes.h"
@@ -46,10 +47,11 @@ struct TDefGlobalsData {
     IGauge* GaugeArr[UnitSlots];
     uint8_t DevLinked[UnitSlots], PendCmd[UnitSlots], UnitBusy[UnitSlots], TimedGauge[UnitSlots];
     uint8_t AutoSeq[UnitSlots], FmWrUnitBusy[UnitSlots];
-    // The port on which the unit's firmware upgrade was started in its current port session (empty:
-    // none yet; a hang-up ends the session), and whether the unit still reported an older firmware
-    // afterwards: a unit is upgraded at most once per session.
-    std::string FmWrDonePort[UnitSlots];
+    // The ports on which a firmware upgrade was started in this program run: a unit is upgraded at
+    // most once per port name (a hang-up, a new search or a reopen keep the mark). Whether the unit
+    // answered but cannot be upgraded: an older firmware still after its port's upgrade, or the
+    // generic firmware without a valid firmware file (until its line hangs up). Kept by HdlFmWrUpX.
+    std::set<std::string> FmWrDonePorts;
     uint8_t FmWrNoEffect[UnitSlots];
     uint16_t RxTimeOut[UnitSlots], RxLen[UnitSlots], BlkCnt[UnitSlots], BlkTotal[UnitSlots];
     uint32_t OkCnt[UnitSlots], NgCnt[UnitSlots];
@@ -148,7 +150,7 @@ ZQ_GLOBAL(UnitBusy);
 ZQ_GLOBAL(TimedGauge);
 ZQ_GLOBAL(AutoSeq);
 ZQ_GLOBAL(FmWrUnitBusy);
-ZQ_GLOBAL(FmWrDonePort);
+ZQ_GLOBAL(FmWrDonePorts);
 ZQ_GLOBAL(FmWrNoEffect);
 ZQ_GLOBAL(RxTimeOut);
 ZQ_GLOBAL(RxLen);

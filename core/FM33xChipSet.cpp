@@ -75,6 +75,12 @@ constexpr TPrefixSeries SeriesPrefixes[] = {
     {"FM33LD5", serFM33LD5}, {"FM33FG0", serFM33FG0A}, {"FM33FK5", serFM33FK5}, {"FM33LH0", serFM33LH0},
 };
 
+const TPrefixSeries* PrefixSeriesOf(const std::string& name) {
+    for (const auto& p : SeriesPrefixes)
+        if (BeginsWith(name, p.Prefix)) return &p;
+    return nullptr;
+}
+
 // Size in KiB for the size digits "1".."6", then for any other character or a name too short.
 constexpr int OtherDigit = 6;
 constexpr uint16_t SizesLH[7] = {128, 128, 128, 128, 128, 128, 128};
@@ -269,6 +275,11 @@ bool FindChipPart(const std::string& partName, int& seriesRow, int& partIdx) {
     return false;
 }
 
+bool IsKnownChipName(const std::string& partName) {
+    int row = 0, idx = 0;
+    return FindChipPart(partName, row, idx) || PrefixSeriesOf(partName) != nullptr;
+}
+
 void SetChipSeries(const std::string& partName) {
     int row = 0, idx = 0;
     if (FindChipPart(partName, row, idx)) {
@@ -277,11 +288,10 @@ void SetChipSeries(const std::string& partName) {
         return;
     }
     ChipPartIdx = 0;
-    for (const auto& p : SeriesPrefixes)
-        if (BeginsWith(partName, p.Prefix)) {
-            ChipSeriesCode = p.Code;
-            return;
-        }
+    if (const TPrefixSeries* p = PrefixSeriesOf(partName)) {
+        ChipSeriesCode = p->Code;
+        return;
+    }
     CmdLinErrCode = BadChipErr;
     ChipSelected = 0;
 }

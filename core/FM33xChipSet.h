@@ -43,6 +43,8 @@ bool FindChipPart(const std::string& partName, int& seriesRow, int& partIdx);
 // back to the series prefixes with part index 0. A name matching no prefix sets CmdLinErrCode 0x40 and
 // ChipSelected 0 and keeps ChipSeriesCode.
 void SetChipSeries(const std::string& partName);
+// A name that SetChipSeries can choose: a catalogue name or one with a known series prefix.
+bool IsKnownChipName(const std::string& partName);
 // Code-flash size in KiB; never fails. Also sets RunCfgFlags bit 3 for FM33FH/FM33FG names and clears it
 // for every other name, so the flag always belongs to the chip chosen last.
 uint16_t GetFlashSizeKB(const std::string& partName);

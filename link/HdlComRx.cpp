@@ -16,7 +16,7 @@
 
 namespace {
 constexpr uint8_t IgnoredTag = 0xFA;
-constexpr uint16_t ChunkTimeOut = 1000; // at least 10 s after every chunk, in 10 ms ticks
+constexpr uint16_t ReplyTimeOut = 1000; // at least 10 s after every reply, in 10 ms ticks
 constexpr uint16_t LinkedTimeOut = 500;
 constexpr char ThisModel[] = "ZQ100VYR";
 constexpr char GenericModel[] = "ZQ100XX";
@@ -54,8 +54,6 @@ void CutRxFrames(uint8_t unit) {
 }
 
 void ProcessChunk(const uint8_t* data, uint32_t len, uint8_t unit) {
-    // Renews, never shortens: an erase keeps its longer time-out while bytes come in.
-    RxTimeOut[unit] = std::max(RxTimeOut[unit], ChunkTimeOut);
     uint32_t done = 0;
     while (done < len) {
         // The buffer holds the largest legal reply fully escaped plus a chunk; an unfinished frame
@@ -159,10 +157,10 @@ void LinkUnit(const char* devText, uint8_t unit) {
     LogUnitMsg(StrFmt(SelLangStr("Find Device: %s!", "找到设备：%s!").c_str(), devText), 0);
 }
 
-// Still the old firmware after this session's upgrade: upgrading again would only loop.
+// Still the old firmware after its port's upgrade: upgrading again would only loop.
 void RefuseUnupgraded(uint8_t unit) {
     DevLinked[unit] = 0;
-    FmWrNoEffect[unit] = 1;
+    SetFmWrNoEffect(unit);
     LogUnitMsg(
         StrFmt(SelLangStr("Firmware %d upgrade did not take effect!", "编程器%d固件升级未生效！").c_str(),
                unit + 1),
@@ -250,7 +248,7 @@ void HdlDevIdReply(uint16_t frameLen, uint8_t unit) {
     char name[DevNameBufLen];
     FillNameBuf(name, ThisModel);
     const uint8_t r = ChkDevIdReply(reply, decLen, name, DevTextOfs);
-    const bool upgradedBefore = FmWrUpgradedInSession(unit);
+    const bool upgradedBefore = FmWrUpgradedOnPort(unit);
     if (r == IdMatch || (r == IdOlderFirmware && !upgradedBefore)) {
         LinkUnit(name, unit);
         if (r == IdOlderFirmware) StartFmWrUpgrade(unit);
@@ -262,8 +260,10 @@ void HdlDevIdReply(uint16_t frameLen, uint8_t unit) {
         r != IdOlderFirmware && ChkDevIdReplyNoVer(reply, decLen, generic, DevTextOfs) == IdMatch;
     if (r == IdOlderFirmware || (isGeneric && upgradedBefore))
         RefuseUnupgraded(unit);
+    else if (isGeneric && FmWrValid == 1)
+        StartFmWrUpgrade(unit); // linked by its upgrade
     else if (isGeneric)
-        StartFmWrUpgrade(unit); // linked by its upgrade, when one can start
+        SetFmWrNoEffect(unit); // silently: it answered, but nothing can upgrade it
     else
         RejectUnit(unit);
 }
@@ -276,7 +276,12 @@ void DispatchCmdReply(uint16_t frameLen, uint8_t unit) {
         HandStatusReport(unit, decLen);
         return;
     }
-    if (TReplyHandler handler = ReplyHandler(PendCmd[unit])) handler(status, unit, decLen);
+    TReplyHandler handler = ReplyHandler(PendCmd[unit]);
+    if (!handler) return;
+    // Only a reply keeps the awaited step alive, never filler, noise or a status report. Renews,
+    // never shortens: an erase keeps its longer time-out.
+    RxTimeOut[unit] = std::max(RxTimeOut[unit], ReplyTimeOut);
+    handler(status, unit, decLen);
 }
 
 uint8_t ChkDevIdReplyNoVer(const uint8_t* reply, uint16_t len, char* nameBuf, uint8_t textOfs) {

@@ -2,7 +2,8 @@
 // The GUI-thread side of every unit's receive channel: received chunks are collected per unit, cut
 // into frames and handed on: frames of a unit that has not identified itself to the
 // identification, those of a linked unit to the reply handler registered for the reply the unit
-// awaits (PendCmd). Status reports go to their own handler in both states.
+// awaits (PendCmd). Status reports go to their own handler in both states. Only a reply handed to
+// the awaited step's handler renews the unit's reply time-out.
 #include <cstdint>
 
 #include "UnitTypes.h"

@@ -1,8 +1,10 @@
 #include "HdlFmWrUpX.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 
 #include "CmdFrames.h"
 #include "DefGlobals.h"
@@ -131,7 +133,7 @@ void StartFmWrUpgrade(uint8_t unit) {
     if (FmWrValid != 1) return;
     FmWrBusy = 1;
     FmWrUnitBusy[unit] = 1;
-    FmWrDonePort[unit] = ComPortName[unit];
+    FmWrDonePorts.insert(ComPortName[unit]);
     FmWrNoEffect[unit] = 0;
     DevLinked[unit] = 1;
     PendCmd[unit] = pcFmWrUpgrade;
@@ -211,11 +213,19 @@ void AbandonFmWrUpgrade(uint8_t unit) {
     FmWrUnitBusy[unit] = 0;
 }
 
-bool FmWrUpgradedInSession(uint8_t unit) {
-    return !FmWrDonePort[unit].empty() && FmWrDonePort[unit] == ComPortName[unit];
+bool FmWrUpgradedOnPort(uint8_t unit) {
+    return FmWrDonePorts.count(ComPortName[unit]) > 0;
+}
+
+void SetFmWrNoEffect(uint8_t unit) {
+    FmWrNoEffect[unit] = 1;
 }
 
 void EndFmWrSession(uint8_t unit) {
-    FmWrDonePort[unit].clear();
     FmWrNoEffect[unit] = 0;
+}
+
+void ForgetFmWrUpgrades() {
+    FmWrDonePorts.clear();
+    std::fill(std::begin(FmWrNoEffect), std::end(FmWrNoEffect), uint8_t{0});
 }

@@ -17,11 +17,15 @@ void TxFmWrReset(uint8_t unit);
 // For the reply time-out and the hang-up: the unit's upgrade has ended without its last
 // acknowledgement, so the re-search after upgrades need not wait for it.
 void AbandonFmWrUpgrade(uint8_t unit);
-// True once the unit's upgrade has been started on its current port (FmWrDonePort): another
-// identification with an older firmware means the upgrade did not take.
-bool FmWrUpgradedInSession(uint8_t unit);
-// The unit's line hung up: a unit plugged in next may be upgraded again.
+// True once an upgrade has been started on the unit's port in this program run (FmWrDonePorts):
+// another identification there with an older firmware means the upgrade did not take.
+bool FmWrUpgradedOnPort(uint8_t unit);
+// The unit answered but cannot be upgraded (FmWrNoEffect): it is not asked again on this line.
+void SetFmWrNoEffect(uint8_t unit);
+// The unit's line hung up: whatever is plugged in next is asked again; its port keeps its mark.
 void EndFmWrSession(uint8_t unit);
+// The operator's own Find Device or Upgrade command: every unit may be upgraded once more.
+void ForgetFmWrUpgrades();
 
 // Layout of the firmware file; the image starts at this address.
 constexpr uint16_t FmWrImageStart = 0x1000;

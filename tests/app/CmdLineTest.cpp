@@ -73,17 +73,18 @@ class CmdLine : public MainWindow {
         });
     }
 
-    // A project of chip FM33LC046N whose code begins 5A A5, saved as P.PZQ; then no chip and no
-    // data are present, as at start-up.
-    void SaveProject(TQuorinVyrPrg& w) {
+    // A project of chip FM33LC046N whose code begins 5A A5, saved as `name` from a window without
+    // arguments; then the window with the arguments starts as at start-up, so the project is there
+    // when its start-up checks them.
+    TQuorinVyrPrg& StartWithProject(std::vector<std::string> args, const std::string& name = "P.PZQ") {
+        TQuorinVyrPrg& w = Start({}, platform::LANGID_EN_US);
         ChoosePart("FM33LC046N");
         FlashBuf[0] = 0x5A;
         FlashBuf[1] = 0xA5;
         w.RefreshImgViews();
-        SavePrjFile(folder + "/P.PZQ", PrgModelCode, nullptr);
-        FillBuf(FlashBuf, sizeof FlashBuf, 0xFF);
-        ChipSelected = 0;
-        DataLoaded = 0;
+        SavePrjFile(folder + "/" + name, PrgModelCode, nullptr);
+        ResetSharedState();
+        return Start(std::move(args), platform::LANGID_EN_US);
     }
 
     std::string oldCwd;
@@ -139,7 +140,19 @@ TEST_F(CmdLine, EachCommandLineEndsWithItsFlagsAndStartsTheDownloadOnlyWithChipA
          false,
          "Not Supported Command Line Command : ABCDEFGHIJKLMNO"},
         {{"-CP=FM99X", "-LF=A.HEX"}, 1, ceBadChip, 1, false, nullptr},
-        {{"-XY", "-CP=FM33LC046N", "-LF=A.HEX"}, 0, ceBadSwitch, 1, true, nullptr},
+        // The first mistake is the run's: no later argument withdraws it, nothing is downloaded.
+        {{"-XY", "-CP=FM33LC046N", "-LF=A.HEX"}, 1, ceBadSwitch, 1, false, nullptr},
+        {{"-CP=FM33LC046N", "-LF=A.HEX", "-XY"}, 1, ceBadSwitch, 1, false, nullptr},
+        {{"-CP", "-LF", "-XY"}, 1, ceBadSwitch, 0, false, "Not Supported Command Line Command : CP"},
+        {{"-CP=FM99X", "-XY", "-CP=FM33LC046N", "-LF=A.HEX"}, 1, ceBadChip, 1, false, nullptr},
+        {{"-LF=MISSING.HEX", "-CP=FM33LC046N", "-LF=A.HEX"}, 1, ceFileMissing, 1, false, nullptr},
+        {{"-CP=FM33LC046N", "-LF=MISSING.HEX", "-LF=A.HEX"}, 1, ceFileMissing, 1, false, nullptr},
+        {{"-LF=MISSING.HEX", "-CP=FM33LC046N"},
+         1,
+         ceFileMissing,
+         0,
+         false,
+         "CmdLin: Load Object File=\"MISSING.HEX\""},
         {{"-CP=FM33LC046N", "-LF=MISSING.HEX"}, 1, ceFileMissing, 0, false, nullptr},
         {{"-CP=FM33LC046N", "-LF=BAD.HEX"}, 1, ceFileMissing, 1, false, "Parse Data Has CheckSum Error!"},
         {{"-CP=FM33LC046N", "-LF=A.TXT"}, 1, ceFileMissing, 1, false, "File format not matched!"},
@@ -273,8 +286,7 @@ TEST_F(CmdLine, AProjectArgumentOpensTheProjectDownloadsAndClosesOnlyWithOffAsSe
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args.front());
         ResetSharedState();
-        TQuorinVyrPrg& w = Start(c.args, platform::LANGID_EN_US);
-        SaveProject(w);
+        StartWithProject(c.args);
         LinkUnit0();
         HdlCmdLinParm();
         EXPECT_EQ(CmdLinAutoClose, c.autoClose);
@@ -288,8 +300,7 @@ TEST_F(CmdLine, AProjectArgumentOpensTheProjectDownloadsAndClosesOnlyWithOffAsSe
 }
 
 TEST_F(CmdLine, ThePlainArgumentEndsTheScan) {
-    TQuorinVyrPrg& w = Start({"P.PZQ", "-XY", "-KPAP"}, platform::LANGID_EN_US);
-    SaveProject(w);
+    StartWithProject({"P.PZQ", "-XY", "-KPAP"});
     HdlCmdLinParm();
     EXPECT_EQ(CmdLinErrFlag, 0);
     EXPECT_EQ(CmdLinErrCode, 0);
@@ -307,9 +318,7 @@ TEST_F(CmdLine, AProjectThatFailsToLoadEndsTheRunWithAFailure) {
 }
 
 TEST_F(CmdLine, AProjectFileIsFoundIgnoringCase) {
-    TQuorinVyrPrg& w = Start({"job.pzq", "off"}, platform::LANGID_EN_US);
-    SaveProject(w);
-    std::filesystem::rename(folder + "/P.PZQ", folder + "/Job.pzq");
+    StartWithProject({"job.pzq", "off"}, "Job.pzq");
     LinkUnit0();
     HdlCmdLinParm();
     EXPECT_EQ(CmdLinErrFlag, 0);

@@ -127,7 +127,9 @@ TEST_F(MainWindow, AnyArgumentMeansCommandLineModeWithoutAModalNotice) {
         EXPECT_TRUE(w.SpdBtnExit->Visible());
         EXPECT_TRUE(w.AutoProgram1->Visible()) << "the menu items stay";
         EXPECT_TRUE(dialogs.Messages.empty()) << "an unattended run must not wait for a person";
-        EXPECT_EQ(LogLines().back(), "> 09:05:07 File of \"ZQ100VYR.FWR\" not Found!");
+        const auto lines = LogLines();
+        EXPECT_NE(std::find(lines.begin(), lines.end(), "> 09:05:07 File of \"ZQ100VYR.FWR\" not Found!"),
+                  lines.end());
         window.reset();
     }
 }
@@ -179,7 +181,8 @@ TEST_F(MainWindow, TheShownWindowHasItsClientSizeUnderTheMenuBarInBothLanguages)
         // The X server confirms a native window's size in an event of its own, later on a busy
         // machine; the menu bar's height follows its captions once the layout has run.
         PumpUntil([&] {
-            return w.size() == QSize(919, 596 + w.MainMenu1->height()) && w.windowHandle()->size() == w.size();
+            return w.size() == QSize(919, 596 + w.MainMenu1->height()) &&
+                   w.windowHandle()->size() == w.size();
         });
         const int menuBar = w.MainMenu1->height();
         EXPECT_GT(menuBar, 0);

@@ -74,7 +74,9 @@ TEST_F(GangWindow, AHangUpDuringAnUpgradeLetsTheSearchAfterUpgradesGoOn) {
     window->Timer2Timer();
     ASSERT_TRUE(PumpUntil([] { return FmWrBusy == 1 && CommArr[0]->Handle() == 0; }));
     EXPECT_EQ(FmWrUnitBusy[0], 0);
-    gang->Replug(0, {});
+    zqsim::TSimConfig current;
+    current.Version = "V1.03"; // the port keeps its upgrade mark: an older unit would not be upgraded again
+    gang->Replug(0, current);
     ASSERT_TRUE(TickTimer2UntilStopped());
     EXPECT_EQ(DevLinked[0], 1);
     EXPECT_GE(gang->Unit(0).RequestCount(TSimReq::Probe), 1u);

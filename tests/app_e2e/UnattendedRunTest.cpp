@@ -1,6 +1,7 @@
 // The end of an unattended run: the hand-over to the command-line runner once every unit in use
 // has answered, and the result file with the close of the window.
 #include <algorithm>
+#include <optional>
 
 #include "ConfigLog.h"
 #include "GangWindowFixture.h"
@@ -122,7 +123,7 @@ TEST_F(UnattendedRun, AFailedOrTimedOutDownloadEndsTheRunWithItsOwnCode) {
         SCOPED_TRACE(static_cast<int>(fault));
         Plug(2, ChipUnit());
         gang->Unit(1).InjectFault(TSimReq::DnldCode, fault, 1, 0x2C);
-        Start({"-LF=A.HEX"});
+        Start({"-CP=FM33LC046N"});
         window->CmdLineRunner = DownloadAndClose;
         ASSERT_TRUE(TickTimer2UntilStopped());
         const bool silent = fault == TSimFault::Silence;
@@ -147,7 +148,7 @@ TEST_F(UnattendedRun, AFailedOrTimedOutDownloadEndsTheRunWithItsOwnCode) {
 TEST_F(UnattendedRun, EveryGaugeBarEndsFullInTheColourOfItsUnitsEnd) {
     Plug(2, ChipUnit());
     gang->Unit(1).InjectFault(TSimReq::DnldCode, TSimFault::Result, 1, 0x2C);
-    Start({"-LF=A.HEX"});
+    Start({"-CP=FM33LC046N"});
     window->CmdLineRunner = [] {
         LoadImage();
         for (uint8_t u = 0; u < MaxUnits; ++u)
@@ -288,10 +289,10 @@ TEST_F(UnattendedRun, EveryRunEndsAndASearchWithoutEveryNamedUnitFailsBeforeAnyD
          {"C3 : No programmer answered in COM3!"}, 20000, 21000},
         {"an upgrade that does not take", {stuck}, 1, {}, refused, failed,
          {"C1 : Firmware 1 Upgrade Completed!", "C1 : Firmware 1 upgrade did not take effect!",
-          "C1 : No programmer answered in COM1!"}, 20500, 21600},
+          "C1 : The programmer in COM1 answered but could not be upgraded!"}, 20500, 21600},
         {"a rejected firmware block", {older}, 1, rejectBlock, refused, failed,
          {"C1 : Flash Memory Error!", "C1 : Firmware 1 upgrade did not take effect!",
-          "C1 : No programmer answered in COM1!"}, 20500, 21600},
+          "C1 : The programmer in COM1 answered but could not be upgraded!"}, 20500, 21600},
         // clang-format on
     };
     for (const auto& c : cases) {
@@ -339,18 +340,6 @@ TEST_F(UnattendedRun, AnUnidentifiedPortIsProbedAgainEverySecondAndOpenedAgainWh
     EXPECT_GE(VirtualMs() - searchedAt, 1000u) << "probed again after about a second";
     EXPECT_LE(VirtualMs() - searchedAt, 1200u);
     EXPECT_TRUE(Logged("C1 : Find Device: ZQ100VYR V1.03,!"));
-}
-
-TEST_F(UnattendedRun, AUnitLostBeforeTheHandOverDoesNotHoldTheEndOfTheOthers) {
-    Plug(2, ChipUnit());
-    Begin();
-    ASSERT_TRUE(Step([] { return DevCount == 2; }));
-    gang->Unit(1).HangUp();
-    ASSERT_TRUE(PumpUntil([] { return DevLinked[1] == 0; }));
-    ASSERT_TRUE(RunUntilClosed([] { return true; }));
-    EXPECT_EQ(ResultFile(), "Download Success\r\n");
-    EXPECT_EQ(gang->Unit(0).RequestCount(TSimReq::DnldCfg), 1u);
-    EXPECT_LE(VirtualMs(), 1000u);
 }
 
 // Detected ports may include devices that are no programmers: the run goes on with the units that
@@ -444,6 +433,262 @@ TEST_F(UnattendedRun, ARunLogThatCannotBeWrittenIsLoggedAndTurnsTheResultIntoAFa
         LogCfgForm = nullptr;
         std::filesystem::remove(folder + "/VyrLogS");
     }
+}
+
+} // namespace
+
+namespace {
+
+using zqsim::TSimConfig;
+
+// The real command line: whatever its arguments and their order, the run ends by itself, and a
+// mistake the arguments show ends it before any unit is touched.
+TEST_F(UnattendedRun, EveryCommandLineEndsAndItsMistakesEndItBeforeAnyUnitIsTouched) {
+    const std::string hex = folder + "/A.HEX", bad = folder + "/BAD.HEX", missing = folder + "/MISSING.HEX";
+    std::ofstream(hex, std::ios::binary) << ":0400000001020304F2\r\n:00000001FF\r\n";
+    std::ofstream(bad, std::ios::binary) << ":0400000001020304F3\r\n";
+    const std::string cp = "-CP=FM33LC046N", lf = "-LF=" + hex, lfMissing = "-LF=" + missing;
+    const std::string success = "Download Success\r\n", fileFault = "Download Failed, Error=0x10.\r\n",
+                      badSwitch = "Download Failed, Error=0x23.\r\n",
+                      badChip = "Download Failed, Error=0x40.\r\n";
+    const struct {
+        std::vector<std::string> args;
+        std::string result;
+        bool touched; // the units were searched (a file that exists may still prove unusable)
+    } cases[] = {
+        {{cp, lf}, success, true},
+        {{lfMissing, cp, lf}, fileFault, false},
+        {{cp, lfMissing, lf}, fileFault, false},
+        {{cp, lf, lfMissing}, fileFault, false},
+        {{lfMissing, cp}, fileFault, false},
+        {{lfMissing}, fileFault, false},
+        {{folder + "/MISSING.PZQ", "OFF"}, fileFault, false},
+        {{cp, "-LF=" + bad, lf}, fileFault, true},
+        {{"-CP", "-LF", "-XY"}, badSwitch, false},
+        {{"-XY", cp, lf}, badSwitch, false},
+        {{cp, lf, "-5V=1"}, badSwitch, false},
+        {{cp, "-LF=", lf}, badSwitch, false},
+        {{"-CP=FM99X", lf}, badChip, false},
+        {{lf, "-CP=FM99X", cp, lf}, badChip, false},
+        {{"-CP=FM99X", lfMissing}, badChip, false},
+    };
+    for (const auto& c : cases) {
+        std::string what;
+        for (const std::string& a : c.args)
+            what += a + " ";
+        SCOPED_TRACE(what);
+        Plug(2); // as large as the chip: the whole flash goes out
+        Start(c.args);
+        sleptAtStart = clock.SleptMs();
+        if (!RunUntilClosed([&] { return DevCount == 2; }, 100)) {
+            ADD_FAILURE() << "the run must end";
+            NextCase();
+            continue;
+        }
+        EXPECT_EQ(ResultFile(), c.result);
+        const bool good = c.result == success;
+        for (int u = 0; u < 2; ++u) {
+            zqsim::TSimUnit& unit = gang->Unit(u);
+            EXPECT_EQ(unit.RequestCount(TSimReq::DnldCfg), good ? 1u : 0u) << "unit " << u;
+            EXPECT_EQ(unit.RequestCount(TSimReq::DnldCode), good ? 64u : 0u)
+                << "a download is never cut short";
+            EXPECT_EQ(unit.RequestCount(TSimReq::Probe) > 0, c.touched) << "unit " << u;
+        }
+        if (!c.touched) {
+            EXPECT_LE(VirtualMs(), 100u) << "ended at once";
+        }
+        EXPECT_TRUE(dialogs.Messages.empty());
+        NextCase();
+    }
+}
+
+// Only a reply renews the time-out of a step: a unit that keeps sending bytes that form no frame,
+// or status reports, but never answers its block ends like a silent one.
+TEST_F(UnattendedRun, BytesAndReportsThatAreNoReplyDoNotKeepAStepAlive) {
+    for (const bool reports : {false, true}) {
+        SCOPED_TRACE(reports ? "status reports" : "unframed bytes");
+        StartRun(1);
+        zqsim::TSimUnit& unit = gang->Unit(0);
+        ASSERT_TRUE(PumpUntil([&] { return unit.RequestCount(TSimReq::DnldCode) == 1; }));
+        unit.InjectFault(TSimReq::Any, TSimFault::Silence, zqsim::FaultForever);
+        // The first block's acknowledgement is taken, the second block waits for ever.
+        ASSERT_TRUE(PumpUntil([&] { return unit.RequestCount(TSimReq::DnldCode) == 2; }));
+        handOver.Pump();
+        ASSERT_EQ(PendCmd[0], pcDnldCode);
+        int sent = 0, ticks = 0;
+        const auto arrived = [&] {
+            if (!reports) return RxLen[0] == sent + 1; // C0 opens a frame that never closes
+            const auto lines = LogLines();
+            return std::count_if(lines.begin(), lines.end(), [](const std::string& l) {
+                       return l.find("Current SN Data") != std::string::npos;
+                   }) == sent;
+        };
+        while (!Closed() && ticks < 3000) {
+            if (ticks % 200 == 0) { // a byte, or a report, every 2 s
+                if (reports)
+                    unit.SendStatusReport(0x1E, 0, static_cast<uint16_t>(sent), 0);
+                else
+                    unit.SendRaw(sent == 0 ? zqsim::TBytes{0xC0, 0xFF} : zqsim::TBytes{0xFF});
+                ++sent;
+                ASSERT_TRUE(PumpUntil(arrived));
+            }
+            window->Timer1Timer();
+            ++ticks;
+        }
+        EXPECT_TRUE(Closed());
+        EXPECT_LE(ticks, 1001) << "the step's own 10 s";
+        EXPECT_EQ(ResultFile(), "Download Failed, Error=0x50.\r\n");
+        EXPECT_TRUE(Logged("C1 : Command Execute Time Out!"));
+        NextCase();
+    }
+}
+
+// A unit whose upgrade does not take and whose line drops as it restarts: its port keeps the
+// mark of the upgrade, so it is refused, not upgraded again, and the run ends.
+TEST_F(UnattendedRun, AUnitWhoseLineDropsAfterItsUpgradeIsUpgradedOnceAndTheRunEnds) {
+    TSimConfig stuck = ChipUnit();
+    stuck.Version = "V1.01";
+    stuck.VersionAfterUpgrade = "V1.01";
+    PutFirmware();
+    Plug(1, stuck);
+    Begin();
+    int replugs = 0;
+    for (int round = 0; round < 4; ++round) {
+        ASSERT_TRUE(Step([&] { return FmWrNoEffect[0] || (FmWrBusy && gang->Unit(0).UpgradeEnded()); }));
+        if (FmWrNoEffect[0]) break;
+        gang->Replug(0, stuck); // it restarts: its line drops and comes back on the same port
+        ++replugs;
+        ASSERT_TRUE(PumpUntil([] { return CommArr[0]->Handle() == 0; }));
+    }
+    ASSERT_TRUE(RunUntilClosed([] { return true; }));
+    EXPECT_EQ(replugs, 1);
+    const auto lines = LogLines();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(),
+                         "> 09:05:07 C1 : Start to upgrade programmer 1 firmware......"),
+              1);
+    EXPECT_EQ(ResultFile(), "Download Failed, Error=0x51.\r\n");
+    EXPECT_TRUE(Logged("C1 : Firmware 1 upgrade did not take effect!"));
+    EXPECT_TRUE(Logged("C1 : The programmer in COM1 answered but could not be upgraded!"));
+    EXPECT_FALSE(Logged("C1 : No programmer answered in COM1!"));
+    EXPECT_LE(VirtualMs(), 22000u);
+}
+
+// The operator's own search forgets the upgrades: a unit still older is upgraded once more.
+TEST_F(UnattendedRun, TheOperatorsFindDeviceForgetsTheUpgrades) {
+    TSimConfig stuck = ChipUnit();
+    stuck.Version = "V1.01";
+    stuck.VersionAfterUpgrade = "V1.01";
+    PutFirmware();
+    Plug(1, stuck);
+    Start({"-KPAP"});
+    ASSERT_TRUE(PumpUntil([&] {
+        if (window->Timer2->Enabled() && AnswersIn()) window->Timer2Timer();
+        return FmWrNoEffect[0] == 1;
+    }));
+    const auto upgrades = [&] {
+        const auto lines = LogLines();
+        return std::count(lines.begin(), lines.end(),
+                          "> 09:05:07 C1 : Start to upgrade programmer 1 firmware......");
+    };
+    ASSERT_EQ(upgrades(), 1);
+    window->Timer2->SetEnabled(false);
+    gang->Replug(0, stuck);
+    ASSERT_TRUE(PumpUntil([] { return CommArr[0]->Handle() == 0; }));
+    window->BitBtnFindDev->OnClick();
+    ASSERT_TRUE(PumpUntil([&] { return FmWrNoEffect[0] == 1 || FmWrUnitBusy[0] == 1; }));
+    EXPECT_EQ(upgrades(), 2) << "the operator's search";
+}
+
+// A unit identified by the search and lost before its download is a failed download, once the
+// others have ended.
+TEST_F(UnattendedRun, AUnitLostBeforeItsDownloadFailsTheRunOnceTheOthersHaveEnded) {
+    for (const bool named : {true, false}) {
+        SCOPED_TRACE(named ? "ConfigQkt.ini" : "detected ports");
+        std::optional<fakedev::TDeviceRoot> devices; // it stands in for the device root while it lives
+        std::filesystem::remove(folder + "/ConfigQkt.ini");
+        if (named)
+            Plug(2, ChipUnit());
+        else
+            PlugDetected(devices.emplace(), 2, ChipUnit());
+        Begin();
+        ASSERT_TRUE(Step([] { return DevCount == 2; }));
+        gang->Unit(1).HangUp();
+        ASSERT_TRUE(PumpUntil([] { return DevLinked[0] == 0 || DevLinked[1] == 0; }));
+        ASSERT_TRUE(RunUntilClosed([] { return true; }));
+        EXPECT_EQ(ResultFile(), "Download Failed, Error=0x50.\r\n");
+        EXPECT_EQ(gang->Unit(0).RequestCount(TSimReq::DnldCfg), 1u);
+        EXPECT_EQ(gang->Unit(0).DownloadedCode().size(), 0x8000u) << "the other unit got its whole download";
+        EXPECT_LE(VirtualMs(), 1000u);
+        NextCase();
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The exit status tells the result line; a result that could not be written is in the run log.
+TEST_F(UnattendedRun, AResultThatCannotBeWrittenGivesExitStatusTwoAndIsInTheRunLog) {
+    Plug(1, ChipUnit());
+    std::ofstream(folder + "/KezLogX.cfg", std::ios::binary)
+        << "[ConfigLog]\r\nEnLog\r\nCustomer\r\nCusDef0\r\nSpcFile=" + folder + "/run.log\r\n[EndCfg]\r\n";
+    std::filesystem::create_directories(folder + "/ResDW.Txt/old");
+    TLogCfgForm logForm{nullptr};
+    LogCfgForm = &logForm;
+    Begin();
+    ASSERT_TRUE(RunUntilClosed([] { return true; }));
+    LogCfgForm = nullptr;
+    EXPECT_EQ(window->ExitStatus(), 2);
+    std::ifstream log(folder + "/run.log", std::ios::binary);
+    const std::string text{std::istreambuf_iterator<char>(log), {}};
+    EXPECT_NE(text.find("Failed to write " + folder + "/ResDW.Txt"), std::string::npos) << text;
+}
+
+TEST_F(UnattendedRun, TheExitStatusIsZeroOnlyAfterDownloadSuccess) {
+    StartRun(1);
+    EXPECT_EQ(window->ExitStatus(), 1) << "no result yet";
+    ASSERT_TRUE(PumpUntil([] { return DnldDoneCnt == 1; }));
+    window->Timer1Timer();
+    ASSERT_EQ(ResultFile(), "Download Success\r\n");
+    EXPECT_EQ(window->ExitStatus(), 0);
+    NextCase();
+    StartRun(1, [] { CmdLinAutoClose = 1; });
+    window->Timer1Timer();
+    ASSERT_EQ(ResultFile(), "Download Failed, Error=0x50.\r\n");
+    EXPECT_EQ(window->ExitStatus(), 1);
+}
+
+} // namespace
+
+namespace {
+
+// An upgrade counts as progress of the search once per unit: a unit upgraded again (on a port of
+// another name) does not hold the deadline for ever.
+TEST_F(UnattendedRun, OnlyTheFirstUpgradeOfAUnitHoldsTheSearchDeadline) {
+    Plug(1, ChipUnit());
+    gang->Unit(0).InjectFault(TSimReq::Probe, TSimFault::Silence, zqsim::FaultForever);
+    Begin();
+    const auto tick = [&](int n) {
+        for (int i = 0; i < n && window->Timer2->Enabled(); ++i)
+            window->Timer2Timer();
+    };
+    tick(1); // the search
+    FmWrUnitBusy[0] = 1;
+    tick(500); // the first upgrade runs: the deadline waits
+    ASSERT_TRUE(window->Timer2->Enabled());
+    FmWrUnitBusy[0] = 0;
+    tick(10);
+    FmWrUnitBusy[0] = 1; // upgraded again, and it never ends
+    int ticks = 10;
+    while (window->Timer2->Enabled() && ticks < 2000) {
+        window->Timer2Timer();
+        ++ticks;
+    }
+    EXPECT_FALSE(window->Timer2->Enabled());
+    EXPECT_LE(ticks, 401) << "20 s after the end of the first upgrade";
+    FmWrUnitBusy[0] = 0;
+    window->Timer1Timer();
+    EXPECT_EQ(ResultFile(), "Download Failed, Error=0x51.\r\n");
 }
 
 } // namespace

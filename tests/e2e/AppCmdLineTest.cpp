@@ -86,40 +86,55 @@ TEST_F(AppCmdLine, TheProgramDownloadsToEveryUnitAndLeavesItsResultLine) {
         std::vector<std::string> args;
         const char* result;
         size_t codeBlocks;
-        std::string totDev; // the connection file's unit count
-        std::string logCfg; // KezLogX.cfg, when there is one
+        std::string totDev;       // the connection file's unit count
+        std::string logCfg;       // KezLogX.cfg, when there is one
+        int status;               // 0 success, 1 a failure line, 2 no result line could be written
+        bool resultStuck = false; // an old ResDW.Txt that cannot be removed or replaced
     } cases[] = {
-        {"good", {"-CP=FM33LC046N", "-LF=A.HEX"}, "Download Success\r\n", 64, "2", ""},
+        {"good", {"-CP=FM33LC046N", "-LF=A.HEX"}, "Download Success\r\n", 64, "2", "", 0},
         {"missing file",
-         {"-XY", "-CP=FM33LC046N", "-LF=MISSING.HEX"},
+         {"-CP=FM33LC046N", "-LF=MISSING.HEX", "-XY"},
          "Download Failed, Error=0x10.\r\n",
          0,
          "2",
-         ""},
+         "",
+         1},
         {"lower-case absolute path",
          {"-cp=fm33lc046n", "-lf=" + Lower((prog / "A.HEX").string())},
          "Download Success\r\n",
          64,
          "2",
-         ""},
-        {"bad unit count", {"-CP=FM33LC046N", "-LF=A.HEX"}, "Download Failed, Error=0x50.\r\n", 0, "ABC", ""},
+         "",
+         0},
+        {"bad unit count",
+         {"-CP=FM33LC046N", "-LF=A.HEX"},
+         "Download Failed, Error=0x50.\r\n",
+         0,
+         "ABC",
+         "",
+         1},
         {"unwritable run log",
          {"-CP=FM33LC046N", "-LF=A.HEX"},
          "Download Failed, Error=0x50.\r\n",
          64,
          "2",
-         badLog},
+         badLog,
+         1},
+        {"result that cannot be written", {"-CP=FM33LC046N", "-LF=A.HEX"}, "", 0, "2", "", 2, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        fs::remove(prog / "ResDW.Txt");
+        fs::remove_all(prog / "ResDW.Txt");
+        if (c.resultStuck) fs::create_directories(prog / "ResDW.Txt" / "old");
         fs::remove(prog / "KezLogX.cfg");
         if (!c.logCfg.empty()) std::ofstream(prog / "KezLogX.cfg", std::ios::binary) << c.logCfg;
         zqsim::TSimGang gang(root.string(), 2, 3);
         std::ofstream(prog / "ConfigQkt.ini", std::ios::binary)
             << "x\n[Connection]\nTOTDEV=" << c.totDev << "\nDEV1=COM3\nDEV2=COM4\n";
-        EXPECT_EQ(RunProgram(prog, root, c.args), 0) << "the program ends by itself";
-        EXPECT_EQ(ReadAll(prog / "ResDW.Txt"), c.result);
+        EXPECT_EQ(RunProgram(prog, root, c.args), c.status) << "the program ends by itself, with its status";
+        if (!c.resultStuck) {
+            EXPECT_EQ(ReadAll(prog / "ResDW.Txt"), c.result);
+        }
         for (int u = 0; u < gang.Count(); ++u) {
             EXPECT_EQ(gang.Unit(u).RequestCount(zqsim::TSimReq::DnldCode), c.codeBlocks) << "unit " << u;
             EXPECT_TRUE(gang.Unit(u).Violations().empty()) << "unit " << u;

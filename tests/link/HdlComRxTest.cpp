@@ -221,14 +221,22 @@ TEST_F(RxPath, StatusReportsReachTheirHandlerFromLinkedAndUnlinkedUnitsInAnyStat
     EXPECT_EQ(Seen[0].unit, 3);
 }
 
-TEST_F(RxPath, EveryChunkRenewsTheReplyTimeOutAlsoForAnIdleUnit) {
-    PendCmd[6] = pcNone;
+TEST_F(RxPath, OnlyAReplyToTheAwaitedStepRenewsItsTimeOut) {
     RxTimeOut[6] = 3;
-    Feed({0xFF}, 6);
+    Feed({0xFF, 0xFF, 0x00}, 6); // filler and noise
+    Feed(Encode(StatusReport), 6);
+    Feed({0xC0, 0x01, 0x02}, 6); // a frame that has not ended
+    EXPECT_EQ(RxTimeOut[6], 3);
+    RxLen[6] = 0;
+    PendCmd[6] = pcNone; // a frame that no step awaits
+    Feed(Encode(OkReply), 6);
+    EXPECT_EQ(RxTimeOut[6], 3);
+    PendCmd[6] = pcErase;
+    Feed(Encode(OkReply), 6);
     EXPECT_EQ(RxTimeOut[6], 1000);
-    DevLinked[7] = 0;
-    Feed({0x00}, 7);
-    EXPECT_EQ(RxTimeOut[7], 1000);
+    RxTimeOut[6] = 2900;
+    Feed(Encode(OkReply), 6);
+    EXPECT_EQ(RxTimeOut[6], 2900) << "an erase keeps its longer time-out";
 }
 
 TEST_F(RxPath, AChunkArrivingWhileTheSameUnitsHandlerRunsIsHandledAfterItInOrder) {
@@ -322,6 +330,7 @@ TEST_F(Identify, WithoutAValidFirmwareFileAnOlderUnitIsLinkedButNotUpgraded) {
 TEST_F(Identify, AGenericUnitIsUpgradedUncountedAndIgnoredSilentlyWithoutFirmware) {
     Feed(Encode(IdReply("ZQ100XX V0.9")), 2);
     EXPECT_EQ(DevLinked[2], 0);
+    EXPECT_EQ(FmWrNoEffect[2], 1) << "it answered, but cannot be upgraded";
     EXPECT_TRUE(memo.lines.empty());
     EXPECT_TRUE(win.panel.empty());
     LoadFirmware("V1.03");
@@ -332,7 +341,7 @@ TEST_F(Identify, AGenericUnitIsUpgradedUncountedAndIgnoredSilentlyWithoutFirmwar
     EXPECT_EQ(win.ports[2].sent.size(), 1u);
 }
 
-TEST_F(Identify, AUnitStillOlderAfterItsUpgradeIsLeftUnlinkedUntilItsPortSessionEnds) {
+TEST_F(Identify, APortIsUpgradedOnceInTheProgramRunUntilTheOperatorAsksAgain) {
     LoadFirmware("V1.03");
     auto searchAgain = [this] { // the re-search after the upgrade ended
         FmWrUnitBusy[2] = UnitBusy[2] = DevLinked[2] = DevCount = 0;
@@ -342,28 +351,32 @@ TEST_F(Identify, AUnitStillOlderAfterItsUpgradeIsLeftUnlinkedUntilItsPortSession
     };
     for (const char* text : {"ZQ100VYR V1.02,", "ZQ100XX V0.9"}) {
         SCOPED_TRACE(text);
+        ForgetFmWrUpgrades(); // the operator's own search or upgrade
+        ComPortName[2] = "COM7";
         searchAgain();
-        EndFmWrSession(2);
         Feed(Encode(IdReply(text)), 2);
         ASSERT_EQ(PendCmd[2], pcFmWrUpgrade);
+        for (const bool hungUp : {false, true}) {
+            searchAgain();
+            if (hungUp) EndFmWrSession(2); // the line dropped as the unit restarted
+            Feed(Encode(IdReply(text)), 2);
+            EXPECT_EQ(DevLinked[2], 0);
+            EXPECT_EQ(DevCount, 0);
+            EXPECT_EQ(FmWrNoEffect[2], 1);
+            EXPECT_TRUE(win.ports[2].sent.empty()) << "no second upgrade";
+            EXPECT_EQ(LogTexts(), std::vector<std::string>{"C3 : Firmware 3 upgrade did not take effect!"});
+        }
+        ComPortName[2] = "COM8"; // another port
         searchAgain();
-        Feed(Encode(IdReply(text)), 2);
-        EXPECT_EQ(DevLinked[2], 0);
-        EXPECT_EQ(DevCount, 0);
-        EXPECT_EQ(FmWrNoEffect[2], 1);
-        EXPECT_TRUE(win.ports[2].sent.empty()) << "no second upgrade";
-        EXPECT_EQ(LogTexts(), std::vector<std::string>{"C3 : Firmware 3 upgrade did not take effect!"});
-        ComPortName[2] = "COM8"; // another port: another session
         Feed(Encode(IdReply(text)), 2);
         EXPECT_EQ(PendCmd[2], pcFmWrUpgrade);
         EXPECT_EQ(FmWrNoEffect[2], 0);
-        searchAgain();
-        EndFmWrSession(2); // the line hung up
-        Feed(Encode(IdReply(text)), 2);
-        EXPECT_EQ(PendCmd[2], pcFmWrUpgrade);
-        ComPortName[2] = "COM7";
-        searchAgain();
     }
+    ForgetFmWrUpgrades();
+    searchAgain();
+    Feed(Encode(IdReply("ZQ100VYR V1.02,")), 2);
+    EXPECT_EQ(PendCmd[2], pcFmWrUpgrade) << "asked again by the operator";
+    searchAgain();
     Feed(Encode(IdReply("ZQ100VYR V1.03,")), 2);
     EXPECT_EQ(DevLinked[2], 1) << "the upgraded firmware answers";
 }

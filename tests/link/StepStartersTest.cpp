@@ -87,9 +87,13 @@ TEST_F(StepStartersTest, ABlockStepBeyondTheChipOrTheImageBufferEndsFailedAndSen
     const char* chip = "pages reach beyond the chip's flash, nothing sent!";
     const char* buffer = "pages reach beyond the image buffer, nothing sent!";
     const Case cases[] = {
-        {CmdPrgCode, 0xFFFF, 32, chip}, {CmdVfyCode, 0xFFFF, 32, chip},  {CmdDnldCodeBlk, 8193, 32, chip},
+        {CmdPrgCode, 0xFFFF, 32, chip},
+        {CmdVfyCode, 0xFFFF, 32, chip},
+        {CmdDnldCodeBlk, 8193, 32, chip},
         {CmdPrgCode, 129, 32, chip}, // one page more than the chip has, well inside the buffer
-        {CmdVfyCode, 256, 32, chip},    {CmdDnldCodeBlk, 256, 32, chip}, {CmdDnldCodeBlk, 8193, 4096, buffer},
+        {CmdVfyCode, 256, 32, chip},
+        {CmdDnldCodeBlk, 256, 32, chip},
+        {CmdDnldCodeBlk, 8193, 4096, buffer},
         {CmdRdCode, 16384, 4096, buffer}, // the read covers the whole chip, larger than the buffer
     };
     for (const Case& c : cases) {
@@ -135,7 +139,7 @@ TEST_F(StepStartersTest, ATimedOutStepEndsRedInItsLastTickWithTheTimeOutText) {
     EXPECT_EQ(LastLog(), "C5 : 命令执行超时!");
 }
 
-TEST_F(StepStartersTest, AReceivedChunkRenewsAShortTimeOutButKeepsTheErasesLongerOne) {
+TEST_F(StepStartersTest, FillerBytesDoNotRenewAStepsTimeOut) {
     const uint8_t filler[3] = {0xFF, 0xFF, 0xFF};
     CmdEraseChip(0);
     for (int i = 0; i < 100; ++i)
@@ -144,7 +148,7 @@ TEST_F(StepStartersTest, AReceivedChunkRenewsAShortTimeOutButKeepsTheErasesLonge
     EXPECT_EQ(RxTimeOut[0], 2900);
     CmdBlankChk(1);
     HdlComRxData(filler, 3, 1);
-    EXPECT_EQ(RxTimeOut[1], 1000);
+    EXPECT_EQ(RxTimeOut[1], 500);
 }
 
 TEST_F(StepStartersTest, TheDownloadEndsWithTheCountTheTextAndTheResetRequest) {
