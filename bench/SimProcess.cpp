@@ -2,8 +2,11 @@
 
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <spawn.h>
 #include <stdexcept>
+#include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -30,6 +33,14 @@ TSimProcess::TSimProcess(const std::string& root, const std::string& ini, int un
     if (r != 0) throw std::runtime_error("cannot start " ZQ_SIM_TOOL);
     while (ReadLine() != "ready") {
     }
+    RaisePriority();
+}
+
+void TSimProcess::RaisePriority() {
+    std::error_code ec;
+    for (const auto& task :
+         std::filesystem::directory_iterator("/proc/" + std::to_string(pid_) + "/task", ec))
+        ::setpriority(PRIO_PROCESS, static_cast<id_t>(std::stoi(task.path().filename().string())), SimNice);
 }
 
 TSimProcess::~TSimProcess() {
