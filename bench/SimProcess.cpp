@@ -3,6 +3,7 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <sched.h>
 #include <spawn.h>
 #include <stdexcept>
 #include <string>
@@ -39,8 +40,12 @@ TSimProcess::TSimProcess(const std::string& root, const std::string& ini, int un
 void TSimProcess::RaisePriority() {
     std::error_code ec;
     for (const auto& task :
-         std::filesystem::directory_iterator("/proc/" + std::to_string(pid_) + "/task", ec))
-        ::setpriority(PRIO_PROCESS, static_cast<id_t>(std::stoi(task.path().filename().string())), SimNice);
+         std::filesystem::directory_iterator("/proc/" + std::to_string(pid_) + "/task", ec)) {
+        const pid_t tid = std::stoi(task.path().filename().string());
+        const sched_param rt{SimRtPriority};
+        if (::sched_setscheduler(tid, SCHED_FIFO, &rt) != 0)
+            ::setpriority(PRIO_PROCESS, static_cast<id_t>(tid), SimNice);
+    }
 }
 
 TSimProcess::~TSimProcess() {
