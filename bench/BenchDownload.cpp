@@ -1,14 +1,19 @@
 // Downloads of a full image to simulated units: against the wire time of the bytes when the units
-// are paced at the line rate, and the host's time per block when they are not.
+// are paced as a wire paces them, and the host's time per block when they are not; the program's
+// own turnaround per block from time stamps of its reads and writes; the paced ten-unit download
+// once more with every core busy.
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <stdexcept>
 
 #include "BenchSuites.h"
 #include "BenchWindow.h"
+#include "BusyCores.h"
 #include "ChoosePart.h"
 #include "DefGlobals.h"
 #include "FM33xChipSet.h"
+#include "TurnStamps.h"
 
 namespace {
 
@@ -20,7 +25,15 @@ struct TDownloadRun {
     double CpuPerUnitS = 0;
     double HostS = 0; // the same span as the program saw it
     int Exchanges = 0;
+    double TurnaroundS = 0; // median over every block of every unit
 };
+
+double MedianOf(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    const size_t m = v.size() / 2;
+    return v.size() % 2 ? v[m] : (v[m - 1] + v[m]) / 2;
+}
 
 // The part selected as the chip dialog does, and a full code-flash image for it with no byte
 // 0xFF, as a loaded file leaves it.
@@ -38,6 +51,10 @@ TDownloadRun RunDownload(int units, const char* chip, bool paced) {
     bench.StartIdentified();
     LoadFullImage(chip);
     bench.Sim().TakeLineFigures();
+    std::vector<int> fds;
+    for (int unit = 0; unit < units; ++unit)
+        fds.push_back(static_cast<int>(CommArr[unit]->Handle()));
+    turnstamps::Watch(fds);
     const double t0 = NowS(), cpu0 = CpuS();
     DnldDoneCnt = 0;
     bench.Window().DnldAllUnits();
@@ -47,6 +64,7 @@ TDownloadRun RunDownload(int units, const char* chip, bool paced) {
     TDownloadRun run;
     run.HostS = NowS() - t0;
     run.CpuPerUnitS = (CpuS() - cpu0) / units;
+    run.TurnaroundS = MedianOf(turnstamps::Take());
     run.Exchanges = 1 + static_cast<int>(FlashSizeKB / 4);
     const auto lines = bench.Sim().TakeLineFigures();
     int64_t first = lines.at(0).FirstInNs, last = lines.at(0).LastOutNs;
@@ -73,18 +91,31 @@ std::string Label(const char* what, const TImage& image, int units) {
 
 } // namespace
 
+namespace {
+
+void PacedRows(const TImage& image, int units, int runs, const std::string& load) {
+    std::vector<TSample> time, cpu, turn;
+    for (int i = 0; i < runs; ++i) {
+        std::unique_ptr<TBusyCores> busy;
+        if (!load.empty()) busy = std::make_unique<TBusyCores>();
+        const TDownloadRun r = RunDownload(units, image.Chip, true);
+        time.push_back({r.ElapsedS, r.WireS});
+        cpu.push_back({r.CpuPerUnitS, r.HostS});
+        turn.push_back({r.TurnaroundS * 1e3, r.WireS * 1e3 / r.Exchanges});
+    }
+    const std::string name = Label("paced download", image, units) + load;
+    PrintRow(name + ": time against wire time", "s", time);
+    PrintRow(name + ": CPU per unit against the time", "s", cpu);
+    PrintRow(name + ": turnaround per block (median) against the line time of a block", "ms", turn);
+}
+
+} // namespace
+
 void BenchDownloadPaced(int runs) {
     for (const TImage& image : Images)
-        for (int units : UnitCounts) {
-            std::vector<TSample> time, cpu;
-            for (int i = 0; i < runs; ++i) {
-                const TDownloadRun r = RunDownload(units, image.Chip, true);
-                time.push_back({r.ElapsedS, r.WireS});
-                cpu.push_back({r.CpuPerUnitS, r.HostS});
-            }
-            PrintRow(Label("paced download", image, units) + ": time against wire time", "s", time);
-            PrintRow(Label("paced download", image, units) + ": CPU per unit against the time", "s", cpu);
-        }
+        for (int units : UnitCounts)
+            PacedRows(image, units, runs, "");
+    PacedRows(Images[1], 10, runs, ", every core busy");
 }
 
 void BenchDownloadUnpaced(int runs) {

@@ -16,7 +16,9 @@ bool RunUntil(const std::function<bool()>& done, double guardS) {
     if (done()) return true;
     QEventLoop loop;
     QTimer poll;
-    poll.setInterval(20); // rare enough to cost nothing next to the program
+    // Rare enough to cost next to nothing beside the program's own 10 ms timer: the CPU figures
+    // count the bench's process, this poll included.
+    poll.setInterval(100);
     QObject::connect(&poll, &QTimer::timeout, [&] {
         if (done() || NowS() > deadline) loop.quit();
     });

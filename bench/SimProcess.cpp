@@ -2,8 +2,12 @@
 
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
+#include <sched.h>
 #include <spawn.h>
 #include <stdexcept>
+#include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -29,6 +33,18 @@ TSimProcess::TSimProcess(const std::string& root, const std::string& ini, int un
     out_ = fds[0];
     if (r != 0) throw std::runtime_error("cannot start " ZQ_SIM_TOOL);
     while (ReadLine() != "ready") {
+    }
+    RaisePriority();
+}
+
+void TSimProcess::RaisePriority() {
+    std::error_code ec;
+    for (const auto& task :
+         std::filesystem::directory_iterator("/proc/" + std::to_string(pid_) + "/task", ec)) {
+        const pid_t tid = std::stoi(task.path().filename().string());
+        const sched_param rt{SimRtPriority};
+        if (::sched_setscheduler(tid, SCHED_FIFO, &rt) != 0)
+            ::setpriority(PRIO_PROCESS, static_cast<id_t>(tid), SimNice);
     }
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 // The simulated units in a process of their own (the zqsim-unit tool), so that the program's CPU
-// time is the benchmark's process alone.
+// time is the benchmark's process alone. The units stand in for hardware, whose timing no load on
+// the PC spoils: where the bench may, it runs their threads real-time (SimRtPriority), else at a
+// higher priority (SimNice) than the program and any other load.
 #include <cstdint>
 #include <string>
 #include <sys/types.h>
@@ -22,8 +24,12 @@ class TSimProcess {
     // What went over every unit's line since the last call (or the start).
     std::vector<TLineFigures> TakeLineFigures();
 
+    static constexpr int SimRtPriority = 10; // SCHED_FIFO where allowed
+    static constexpr int SimNice = -10;      // else this, where allowed
+
   private:
     std::string ReadLine();
+    void RaisePriority();
     pid_t pid_ = -1;
     int out_ = -1;
     std::string buffered_;

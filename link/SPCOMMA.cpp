@@ -46,9 +46,11 @@ struct TCommSession {
     std::atomic<bool> hungUp{false};
     std::atomic<uint32_t> readInterval{0}, readTotalMultiplier{0}, readTotalConstant{0};
 
-    std::mutex mu; // guards the four below
+    std::mutex mu; // guards the six below
     std::condition_variable cv;
     std::deque<std::vector<uint8_t>> queue;
+    bool writing = false;  // a block is on its way to the tty, written by the writer or the GUI thread
+    bool failed = false;   // a write failed: the writer ends and nothing more is written
     bool draining = false; // write what is queued, then end
     bool stop = false;     // end now
     bool writerDone = false;
@@ -87,6 +89,24 @@ void RaisePriority(int nice) {
 // EBADF: the fd was closed under the thread, which then ends quietly.
 bool IsHangupError(int err) {
     return err != EBADF;
+}
+
+// Writes as much of the n bytes as the tty takes now. Returns the count written; err is 0, or
+// EAGAIN when the tty took no more, or the error of a failed write.
+size_t WriteNow(int fd, const uint8_t* p, size_t n, int& err) {
+    size_t pos = 0;
+    err = 0;
+    while (pos < n) {
+        const ssize_t w = ::write(fd, p + pos, n - pos);
+        if (w > 0) {
+            pos += static_cast<size_t>(w);
+            continue;
+        }
+        if (w < 0 && errno == EINTR) continue;
+        err = w == 0 ? EIO : errno;
+        break;
+    }
+    return pos;
 }
 
 class TReadThread {
@@ -228,7 +248,7 @@ class TWriteThread {
             std::vector<uint8_t> block;
             {
                 std::unique_lock<std::mutex> lock(s_.mu);
-                if (s_.stop) return false;
+                if (s_.stop || s_.failed) return false;
                 if (s_.queue.empty()) {
                     if (s_.draining) return true;
                     if (report) {
@@ -237,13 +257,21 @@ class TWriteThread {
                         s_.PostEvent(&TComm::OnSendDataEmpty);
                         continue;
                     }
-                    s_.cv.wait(lock, [&] { return s_.stop || s_.draining || !s_.queue.empty(); });
+                    s_.cv.wait(lock,
+                               [&] { return s_.stop || s_.failed || s_.draining || !s_.queue.empty(); });
                     continue;
                 }
                 block = std::move(s_.queue.front());
                 s_.queue.pop_front();
+                s_.writing = true;
             }
-            if (!WriteBlock(block)) return false;
+            const bool written = WriteBlock(block);
+            std::lock_guard<std::mutex> lock(s_.mu);
+            s_.writing = false;
+            if (!written) {
+                s_.failed = true;
+                return false;
+            }
             report = true;
         }
     }
@@ -340,10 +368,37 @@ void TComm::CloseComm() {
 
 bool TComm::SendCommData(const uint8_t* buffer, uint16_t length) {
     if (!session_ || !session_->writer.joinable() || length == 0 || buffer == nullptr) return false;
-    std::lock_guard<std::mutex> lock(session_->mu);
-    if (session_->writerDone || session_->draining || session_->stop) return false;
-    session_->queue.emplace_back(buffer, buffer + length);
-    session_->cv.notify_all();
+    TCommSession& s = *session_;
+    std::unique_lock<std::mutex> lock(s.mu);
+    if (s.writerDone || s.failed || s.draining || s.stop) return false;
+    if (s.writing || !s.queue.empty()) {
+        s.queue.emplace_back(buffer, buffer + length);
+        s.cv.notify_all();
+        return true;
+    }
+    // The writer is idle: this thread writes what the tty takes now, which saves the writer a
+    // wake-up per block; the writer finishes a block the tty could not take whole. Only this
+    // thread queues blocks, so none can overtake this one.
+    s.writing = true;
+    lock.unlock();
+    int err = 0;
+    const size_t written = WriteNow(s.fd, buffer, length, err);
+    lock.lock();
+    s.writing = false;
+    if (err != 0 && err != EAGAIN) {
+        s.failed = true; // the writer ends as after a failed write of its own
+        s.cv.notify_all();
+        lock.unlock();
+        if (IsHangupError(err)) s.PostHangup();
+        return true;
+    }
+    if (written < length) {
+        s.queue.emplace_front(buffer + written, buffer + length);
+        s.cv.notify_all();
+        return true;
+    }
+    lock.unlock();
+    if (OnSendDataEmpty) s.PostEvent(&TComm::OnSendDataEmpty);
     return true;
 }
 

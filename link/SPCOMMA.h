@@ -65,6 +65,9 @@ class TComm : public ICommPort {
     // Lets the writer finish the blocks queued so far (at most CloseDrainMs), then stops both
     // threads, purges and closes the tty.
     void CloseComm() override;
+    // Hands a copy of the bytes on and returns at once, without waiting for the write. While the
+    // writer is idle, what the tty takes at once is written here; the writer writes the rest and
+    // every block sent while it is busy. Blocks reach the line whole, in the order of the calls.
     bool SendCommData(const uint8_t* buffer, uint16_t length) override;
 
     static constexpr int CloseDrainMs = 500;

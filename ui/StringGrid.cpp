@@ -2,11 +2,48 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QPainter>
 #include <QPalette>
+#include <QStyledItemDelegate>
 
 namespace {
+
 constexpr Qt::Alignment CellAlignment = Qt::AlignLeft | Qt::AlignVCenter;
-}
+
+// Paints a cell as the style's item delegate does (shaded when fixed, highlighted when selected,
+// the text left-aligned and centred in the row height), but directly: a view of an image shows a
+// thousand cells at a time, and the style's own way costs several microseconds a cell. A text
+// that does not fit, and the cell with the focus frame, go the style's way.
+class TGridCellDelegate : public QStyledItemDelegate {
+  public:
+    explicit TGridCellDelegate(QTableView* view) : QStyledItemDelegate(view), view_(view) {}
+
+    void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        if (option.state & QStyle::State_HasFocus) return QStyledItemDelegate::paint(p, option, index);
+        const QString text = index.data(Qt::DisplayRole).toString();
+        const QFontMetrics& fm = option.fontMetrics;
+        const int margin = view_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view_) + 1;
+        const QRect room = option.rect.adjusted(margin, 0, -margin, 0);
+        if (fm.horizontalAdvance(text) > room.width()) return QStyledItemDelegate::paint(p, option, index);
+        const bool selected = option.state & QStyle::State_Selected;
+        const QPalette::ColorGroup group =
+            option.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled;
+        if (selected)
+            p->fillRect(option.rect, option.palette.brush(group, QPalette::Highlight));
+        else if (const QVariant back = index.data(Qt::BackgroundRole); back.canConvert<QBrush>())
+            p->fillRect(option.rect, qvariant_cast<QBrush>(back));
+        if (text.isEmpty()) return;
+        p->setPen(option.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text));
+        p->setFont(option.font);
+        const int baseline = option.rect.top() + (option.rect.height() - fm.height()) / 2 + fm.ascent();
+        p->drawText(QPoint(room.left(), baseline), text);
+    }
+
+  private:
+    QTableView* view_;
+};
+
+} // namespace
 
 QVariant TStringGridModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid()) return {};
@@ -149,6 +186,7 @@ TStringGrid::TStringGrid(QWidget* parent, int colCount, int rowCount)
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setWordWrap(false);
+    setItemDelegate(new TGridCellDelegate(this));
 }
 
 void TStringGrid::SetDefaultRowHeight(int height) {

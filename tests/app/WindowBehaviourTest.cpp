@@ -1,6 +1,9 @@
 // The main window while it runs: language switch, log lines, gauge layout, chip-name change,
 // the log's pop-up menu, the about box and the shutdown.
+#include <QFontMetrics>
+#include <QImage>
 #include <QTimer>
+#include <algorithm>
 
 #include "About.h"
 #include "ChipChoice.h"
@@ -152,6 +155,83 @@ TEST_F(MainWindow, GaugeLayoutShowsAnEvenNumberOfGaugesAboveTheBottomOne) {
         }
         EXPECT_EQ(w.InfoMemo->Height(), c.memoHeight) << int(c.count);
         EXPECT_EQ(w.InfoMemo->Top() + w.InfoMemo->Height() + 5, w.Gauge1->Top());
+    }
+}
+
+// Where a gauge's percentage shows in a picture of it: the text's pixels in the normal text
+// colour over the empty part of the bar and in white over the filled part.
+struct TGaugeText {
+    QRect Box;            // every text pixel
+    int DarkPixels = 0;   // over the empty part
+    int DarkestOff = 255; // how far the darkest of them lies from the text colour
+    int BrightPixels = 0; // over the filled part
+};
+
+int ColourDistance(QColor a, QColor b) {
+    return std::max(
+        {std::abs(a.red() - b.red()), std::abs(a.green() - b.green()), std::abs(a.blue() - b.blue())});
+}
+
+TGaugeText GaugeTextIn(const QImage& img, QColor bar, QColor text) {
+    // The filled part ends where the bar colour ends in the rows above the text.
+    int barEnd = 0;
+    for (int y = 1; y <= 3; ++y)
+        for (int x = 0; x < img.width(); ++x)
+            if (ColourDistance(img.pixelColor(x, y), bar) < 40) barEnd = std::max(barEnd, x + 1);
+    TGaugeText t;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 2; x < img.width() - 2; ++x) {
+            const QColor c = img.pixelColor(x, y);
+            const bool dark = x >= barEnd && std::max({c.red(), c.green(), c.blue()}) < 110;
+            const bool bright = x < barEnd && std::min({c.red(), c.green(), c.blue()}) > 150;
+            if (!dark && !bright) continue;
+            t.Box |= QRect(x, y, 1, 1);
+            if (dark) {
+                ++t.DarkPixels;
+                t.DarkestOff = std::min(t.DarkestOff, ColourDistance(c, text));
+            } else {
+                ++t.BrightPixels;
+            }
+        }
+    return t;
+}
+
+TEST_F(MainWindow, TheTenGaugesShowTheirPercentageCentredWholeAndInTheTextColour) {
+    TQuorinVyrPrg& w = Start();
+    w.LayoutGauges(10);
+    const int percents[] = {0, 7, 23, 38, 49, 50, 64, 81, 99, 100};
+    for (int unit = 0; unit < MaxUnits; ++unit) {
+        IGauge* g = w.GaugeComponent(unit);
+        g->SetForeColor(unit % 3 == 2 ? TGaugeColor::gcRed : TGaugeColor::gcBlue);
+        g->SetMaxValue(3000);
+        g->SetProgress(percents[unit] * 30);
+    }
+    auto* last = static_cast<TGauge*>(w.GaugeComponent(MaxUnits - 1));
+    ASSERT_TRUE(PumpUntil([&] { return last->value() == 3000; }));
+    for (int unit = 0; unit < MaxUnits; ++unit) {
+        auto* gauge = static_cast<TGauge*>(w.GaugeComponent(unit));
+        const std::string which =
+            "gauge " + std::to_string(unit + 1) + " at " + std::to_string(percents[unit]) + "%";
+        const QImage img = gauge->grab().toImage();
+        const QColor text = gauge->palette().color(QPalette::Active, QPalette::WindowText);
+        const TGaugeText t = GaugeTextIn(img, TGauge::BarColor(gauge->ForeColor()), text);
+        ASSERT_FALSE(t.Box.isEmpty()) << which << ": no text to be seen";
+        EXPECT_LE(std::abs(t.Box.center().x() - img.width() / 2), 2) << which << ": not centred";
+        EXPECT_LE(std::abs(t.Box.center().y() - img.height() / 2), 2) << which << ": not centred";
+        const QRect digits =
+            QFontMetrics(gauge->font()).tightBoundingRect(QString::number(percents[unit]) + "%");
+        EXPECT_GE(t.Box.height(), digits.height() - 1) << which << ": the text is cut";
+        EXPECT_GE(t.Box.width(), digits.width() - 2) << which << ": the text is cut";
+        EXPECT_GE(t.Box.top(), 1) << which;
+        EXPECT_LE(t.Box.bottom(), img.height() - 2) << which;
+        if (percents[unit] < 50) {
+            EXPECT_GT(t.DarkPixels, 10) << which;
+            EXPECT_LE(t.DarkestOff, 40) << which << ": the text is not in the normal text colour";
+        }
+        if (percents[unit] == 100) {
+            EXPECT_EQ(t.DarkPixels, 0) << which;
+            EXPECT_GT(t.BrightPixels, 10) << which << ": white over the full bar";
+        }
     }
 }
 

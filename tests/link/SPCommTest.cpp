@@ -6,8 +6,11 @@
 #include <atomic>
 #include <dirent.h>
 #include <fcntl.h>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <mutex>
+#include <set>
 #include <string>
 #include <sys/file.h>
 #include <sys/ioctl.h>
@@ -241,6 +244,47 @@ TEST_F(SPComm, SentBlocksArriveWholeAndInTheOrderOfTheCalls) {
     EXPECT_TRUE(PumpUntil(q, [&] { return empties > before; })) << "the emptied queue is reported";
     comm.CloseComm();
     EXPECT_FALSE(comm.SendCommData(&one, 1));
+}
+
+namespace {
+
+std::set<std::string> ThreadsOfThisProcess() {
+    std::set<std::string> tids;
+    for (const auto& e : std::filesystem::directory_iterator("/proc/self/task"))
+        tids.insert(e.path().filename().string());
+    return tids;
+}
+
+// How often a thread of this process has gone to sleep and been woken since it started.
+long SleepsOf(const std::string& tid) {
+    std::ifstream status("/proc/self/task/" + tid + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("voluntary_ctxt_switches:", 0) == 0) return std::stol(line.substr(24));
+    return -1;
+}
+
+} // namespace
+
+TEST_F(SPComm, ABlockSentWhileTheWriterIsIdleWakesNoThreadOfTheComponent) {
+    const auto before = ThreadsOfThisProcess();
+    OpenAndSettle();
+    std::vector<std::string> threads; // the reader and the writer
+    for (const std::string& tid : ThreadsOfThisProcess())
+        if (!before.count(tid)) threads.push_back(tid);
+    ASSERT_EQ(threads.size(), 2u);
+    std::vector<long> sleeps;
+    for (const std::string& tid : threads)
+        sleeps.push_back(SleepsOf(tid));
+    constexpr int Blocks = 30;
+    for (int i = 0; i < Blocks; ++i) {
+        const auto block = Pattern(4200, static_cast<uint8_t>(i)); // a request with a 4 KiB block
+        ASSERT_TRUE(comm.SendCommData(block.data(), static_cast<uint16_t>(block.size())));
+        ASSERT_EQ(pty.Read(block.size()), block) << "block " << i;
+    }
+    q.Pump();
+    for (size_t t = 0; t < threads.size(); ++t)
+        EXPECT_LT(SleepsOf(threads[t]) - sleeps[t], Blocks / 3)
+            << "thread " << threads[t] << " was woken for the blocks";
 }
 
 TEST_F(SPComm, ReceivedBytesArriveInOrderInNonEmptyChunksCutAnywhere) {

@@ -103,7 +103,13 @@ bool TSimPort::Write(const uint8_t* p, size_t n, bool paced) {
     size_t done = 0;
     while (done < n) {
         if (master_ < 0) return false;
-        const size_t piece = paced ? std::min<size_t>(64, n - done) : n - done;
+        const size_t piece = paced ? std::min<size_t>(PacedPiece, n - done) : n - done;
+        if (paced) {
+            // A piece is readable only once its last byte would have come over the wire.
+            const auto due = start + std::chrono::duration_cast<Clock::duration>(
+                                         std::chrono::duration<double>((done + piece) / LineBytesPerSecond));
+            std::this_thread::sleep_until(due);
+        }
         const ssize_t r = ::write(master_, p + done, piece);
         if (r < 0) {
             if (errno != EAGAIN && errno != EINTR) return false;
@@ -111,11 +117,6 @@ bool TSimPort::Write(const uint8_t* p, size_t n, bool paced) {
             continue;
         }
         done += static_cast<size_t>(r);
-        if (paced) {
-            const auto due = start + std::chrono::duration_cast<Clock::duration>(
-                                         std::chrono::duration<double>(done / LineBytesPerSecond));
-            std::this_thread::sleep_until(due);
-        }
     }
     return true;
 }

@@ -9,6 +9,7 @@ namespace zqsim {
 
 // 1,000,000 baud with 8 data bits, no parity and 2 stop bits: 11 bit times per byte.
 constexpr double LineBytesPerSecond = 1000000.0 / 11.0;
+constexpr size_t PacedPiece = 64;
 
 class TSimPort {
   public:
@@ -23,8 +24,9 @@ class TSimPort {
     // Reads what is there, waiting up to timeoutMs. 0 on time-out, on a wake-up or while no one
     // holds the slave open; -1 once the port is closed.
     long Read(uint8_t* buf, size_t n, int timeoutMs);
-    // Writes every byte, at the line rate when paced. False when a wake-up or a closed line cut
-    // the write short.
+    // Writes every byte, at the line rate when paced: in pieces of PacedPiece bytes (as a USB
+    // adapter hands them on), each written once its last byte would be in at the far end of a
+    // wire. False when a wake-up or a closed line cut the write short.
     bool Write(const uint8_t* p, size_t n, bool paced);
     // Ends a Read of the port's own thread early, from any thread; a Write goes on.
     void Wake();
