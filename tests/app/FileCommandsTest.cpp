@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "ConfigSN.h"
 #include "ChoosePart.h"
+#include "ConfigSN.h"
 #include "Crc16.h"
 #include "DefFlags.h"
 #include "FM33xChipSet.h"
@@ -312,6 +312,37 @@ TEST_F(FileCommands, TheCodeFlashImageSavedInEachFormatLoadsBackTheSame) {
     Choose(folder + "/none.bin");
     ASSERT_TRUE(ChooseItem(w.SaveFile1));
     EXPECT_FALSE(std::filesystem::exists(folder + "/none.bin"));
+}
+
+// A name typed without an extension gets the chosen filter's, so the file opens again as what it is.
+TEST_F(FileCommands, ANameTypedWithoutAnExtensionGetsTheFiltersExtension) {
+    TQuorinVyrPrg& w = StartWithChip("FM33LC046N");
+    ASSERT_TRUE(ClickChecked(*w.ChkBoxChip, true));
+    Choose(Write("src.hex", HexRecord(0, Ramp(16, 3))));
+    ClickWithMouse(w.SpdBtnOpen);
+    const struct {
+        int filter;
+        const char *typed, *written;
+    } cases[] = {{1, "plain", "plain.BIN"},
+                 {2, "intel", "intel.HEX"},
+                 {3, "motorola", "motorola.S19"},
+                 {3, "dir.d/srec", "dir.d/srec.S19"},
+                 {2, "named.txt", "named.txt"}};
+    std::filesystem::create_directory(folder + "/dir.d");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        w.SaveDialog1.FilterIndex = c.filter;
+        Choose(folder + "/" + c.typed);
+        ASSERT_TRUE(ChooseItem(w.SaveFile1));
+        EXPECT_TRUE(std::filesystem::exists(folder + "/" + c.written));
+        if (std::string(c.typed) != c.written) {
+            EXPECT_FALSE(std::filesystem::exists(folder + "/" + c.typed));
+        }
+        if (std::string(c.typed) == c.written) continue; // its own extension: no reader takes it
+        FillBuf(FlashBuf, sizeof FlashBuf, 0xFF);
+        w.LoadObjFile(folder + "/" + c.written);
+        EXPECT_EQ(FlashBuf[15], 18) << "loads back";
+    }
 }
 
 TEST_F(FileCommands, TheDataFlashImageSavedInEachFormatLoadsBackIntoTheDataFlash) {
