@@ -28,6 +28,11 @@ namespace {
 constexpr const char* kFirmwareFile = "ZQ100VYR.FWR";
 constexpr const char* kResultFile = "ResDW.Txt";
 
+// The text of the language in force.
+std::string InLanguage(const char* english, const char* chinese) {
+    return SelLangStr(english, chinese);
+}
+
 } // namespace
 
 std::string FwrFilePath() {
@@ -230,7 +235,7 @@ void TQuorinVyrPrg::InitMainView() {
 }
 
 void TQuorinVyrPrg::UpdateUILanguage() {
-    ApplyWindowTexts([](const char* english, const char* chinese) { return SelLangStr(english, chinese); });
+    ApplyWindowTexts(InLanguage);
 }
 
 void TQuorinVyrPrg::Chinese1Click() {
@@ -266,6 +271,9 @@ void TQuorinVyrPrg::MCUNameEditChange() {
             view->SetRowCount(1);
             view->Repaint();
         }
+        // What the status bar tells of the unloaded image goes with it.
+        ShowStatusLabels(InLanguage);
+        StatusBar1->SetPanelText(2, {});
         ShowDataFlashItems();
         ChkBoxPrgDF->SetChecked(false);
         ChkBoxErsDF->SetChecked(false);

@@ -273,6 +273,11 @@ void TQuorinVyrPrg::CreateDialogs() {
     SaveDialogPrj.DefaultExt = "*.PZQ";
 }
 
+void TQuorinVyrPrg::ShowStatusLabels(const TTextPick& pick) {
+    StatusBar1->SetPanelText(0, pick("File CheckSum: ", "文件校验和："));
+    StatusBar1->SetPanelText(1, pick("Chip CheckSum: ", "芯片校验和："));
+}
+
 void TQuorinVyrPrg::ApplyWindowTexts(const TTextPick& pick) {
     const TTextRow texts[] = {
         {CaptionOf(SpdBtnExit), "&Exit", "退出"},
@@ -331,8 +336,7 @@ void TQuorinVyrPrg::ApplyWindowTexts(const TTextPick& pick) {
     RadioGrpRST->AddItem(pick("Reset and Shut", "输出复位后关闭"));
     RadioGrpRST->SetItemIndex(reset >= 0 ? reset : 0);
 
-    StatusBar1->SetPanelText(0, pick("File CheckSum: ", "文件校验和："));
-    StatusBar1->SetPanelText(1, pick("Chip CheckSum: ", "芯片校验和："));
+    ShowStatusLabels(pick);
 
     const TTextRow hintsAndMenus[] = {
         {HintOf(SpdBtnOpen), "Load Object File", "加载程序文件"},

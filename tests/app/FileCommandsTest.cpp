@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "ChipChoice.h"
 #include "ChoosePart.h"
 #include "ConfigSN.h"
 #include "Crc16.h"
@@ -343,6 +344,27 @@ TEST_F(FileCommands, ANameTypedWithoutAnExtensionGetsTheFiltersExtension) {
         w.LoadObjFile(folder + "/" + c.written);
         EXPECT_EQ(FlashBuf[15], 18) << "loads back";
     }
+}
+
+// A chip change unloads the image: its file name and checksums leave the status bar, in the
+// language shown.
+TEST_F(FileCommands, AChipChangeTakesTheUnloadedFileAndItsChecksumsOffTheStatusBar) {
+    TQuorinVyrPrg& w = StartWithChip("FM33LC046N");
+    Choose(Write("app.hex", HexRecord(0, Ramp(16, 1))));
+    ClickWithMouse(w.SpdBtnOpen);
+    ASSERT_EQ(DataLoaded, 1);
+    ASSERT_NE(w.StatusBar1->PanelText(0), "File CheckSum: ");
+    ChooseChip(w, SeriesFM33FR0);
+    ASSERT_EQ(DataLoaded, 0);
+    EXPECT_EQ(w.StatusBar1->PanelText(0), "File CheckSum: ");
+    EXPECT_EQ(w.StatusBar1->PanelText(1), "Chip CheckSum: ");
+    EXPECT_EQ(w.StatusBar1->PanelText(2), "");
+    ClickWithMouse(w.SpdBtnOpen);
+    ASSERT_EQ(DataLoaded, 1);
+    ASSERT_TRUE(ChooseItem(w.Chinese1));
+    ChooseChip(w, SeriesFM33LC0);
+    EXPECT_EQ(w.StatusBar1->PanelText(0), "文件校验和：");
+    EXPECT_EQ(w.StatusBar1->PanelText(2), "");
 }
 
 TEST_F(FileCommands, TheDataFlashImageSavedInEachFormatLoadsBackIntoTheDataFlash) {
