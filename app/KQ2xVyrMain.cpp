@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "About.h"
+#include "Application.h"
 #include "ChipSelecVyr.h"
 #include "Clock.h"
 #include "ConfigLog.h"
@@ -236,6 +237,7 @@ void TQuorinVyrPrg::InitMainView() {
 
 void TQuorinVyrPrg::UpdateUILanguage() {
     ApplyWindowTexts(InLanguage);
+    UseQtTexts(IsEnglish == 0);
 }
 
 void TQuorinVyrPrg::Chinese1Click() {

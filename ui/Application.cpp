@@ -1,6 +1,9 @@
 #include "Application.h"
 
+#include <QLibraryInfo>
+#include <QTranslator>
 #include <exception>
+#include <memory>
 
 #include "Handler.h"
 
@@ -13,4 +16,15 @@ bool TApplication::notify(QObject* receiver, QEvent* event) {
         ShowErrorReport("Unknown exception");
     }
     return false;
+}
+
+void UseQtTexts(bool chinese) {
+    static std::unique_ptr<QTranslator> installed;
+    if (installed) QCoreApplication::removeTranslator(installed.get());
+    installed.reset();
+    if (!chinese) return;
+    auto translator = std::make_unique<QTranslator>();
+    if (translator->load("qtbase_zh_CN", QLibraryInfo::path(QLibraryInfo::TranslationsPath)) &&
+        QCoreApplication::installTranslator(translator.get()))
+        installed = std::move(translator);
 }

@@ -9,3 +9,8 @@ class TApplication : public QApplication {
     TApplication(int& argc, char** argv) : QApplication(argc, argv) {}
     bool notify(QObject* receiver, QEvent* event) override;
 };
+
+// Qt's own texts (standard buttons, file dialogs) in Chinese or in Qt's English; Qt's translations
+// come from its translations folder (the Debian package qt6-translations-l10n). Without them Qt's
+// texts stay English.
+void UseQtTexts(bool chinese);

@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include "Handler.h"
+#include "LanguagSX.h"
 
 namespace {
 
@@ -29,13 +30,13 @@ QMessageBox::Icon IconOf(TMsgDlgType type) {
 QString TitleOf(TMsgDlgType type) {
     switch (type) {
     case mtWarning:
-        return "Warning";
+        return QStr(SelLangStr("Warning", "警告"));
     case mtError:
-        return "Error";
+        return QStr(SelLangStr("Error", "错误"));
     case mtInformation:
-        return "Information";
+        return QStr(SelLangStr("Information", "信息"));
     case mtConfirmation:
-        return "Confirm";
+        return QStr(SelLangStr("Confirm", "确认"));
     default:
         return QApplication::applicationName();
     }
