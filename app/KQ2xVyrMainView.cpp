@@ -126,8 +126,9 @@ void TQuorinVyrPrg::CreateChipSettings(QWidget* sheet) {
 
     GroupBoxCom = Placed(new TGroupBox(sheet), 4, 194, 348, 54);
     LabelSDEV = new TLabel(GroupBoxCom, 8, 24);
-    ComboBoxCOM = Placed(new TComboBox(GroupBoxCom, true), 100, 19, 96, 24);
-    BitBtnFindDev = Placed(new TBitBtn(GroupBoxCom), 200, 17, 142, 28);
+    // The port box is as wide as its longest prompt, "No available COM port".
+    ComboBoxCOM = Placed(new TComboBox(GroupBoxCom, true), 82, 19, 144, 24);
+    BitBtnFindDev = Placed(new TBitBtn(GroupBoxCom), 230, 17, 112, 28);
 }
 
 void TQuorinVyrPrg::CreateJobSettings(QWidget* sheet) {

@@ -1,11 +1,19 @@
 #include "Application.h"
 
+#include <QFont>
 #include <QLibraryInfo>
 #include <QTranslator>
 #include <exception>
 #include <memory>
 
 #include "Handler.h"
+
+TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
+    QFont font = QApplication::font();
+    font.setFamilies({"WenQuanYi Micro Hei", font.family()});
+    font.setPixelSize(11);
+    QApplication::setFont(font);
+}
 
 bool TApplication::notify(QObject* receiver, QEvent* event) {
     try {

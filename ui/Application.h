@@ -6,7 +6,9 @@
 
 class TApplication : public QApplication {
   public:
-    TApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+    // Sets the font the window layouts were made for: 11 pixels (8 points on the 96-dpi screens of
+    // the design), in a face that holds the Chinese texts too.
+    TApplication(int& argc, char** argv);
     bool notify(QObject* receiver, QEvent* event) override;
 };
 

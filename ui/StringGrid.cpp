@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QPalette>
+#include <QStyle>
 
 namespace {
 constexpr Qt::Alignment CellAlignment = Qt::AlignLeft | Qt::AlignVCenter;
@@ -149,6 +150,12 @@ TStringGrid::TStringGrid(QWidget* parent, int colCount, int rowCount)
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setWordWrap(false);
+}
+
+int TStringGrid::CellWidthFor(const std::string& text) const {
+    // The view keeps a margin on both sides of the text, and the grid line takes one pixel.
+    const int margin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
+    return fontMetrics().horizontalAdvance(QStr(text)) + 2 * margin + 1;
 }
 
 void TStringGrid::SetDefaultRowHeight(int height) {
