@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "About.h"
+#include "Application.h"
 #include "ChipSelecVyr.h"
 #include "Clock.h"
 #include "ConfigLog.h"
@@ -27,6 +28,30 @@ namespace {
 
 constexpr const char* kFirmwareFile = "ZQ100VYR.FWR";
 constexpr const char* kResultFile = "ResDW.Txt";
+
+// `count` times the character of `chars` that is widest in the grid's font.
+std::string WidestRun(const TStringGrid* grid, const std::string& chars, int count) {
+    const char widest = *std::max_element(chars.begin(), chars.end(), [grid](char a, char b) {
+        return grid->CellWidthFor(std::string(1, a)) < grid->CellWidthFor(std::string(1, b));
+    });
+    return std::string(static_cast<size_t>(count), widest);
+}
+
+// The address and text columns at their design widths, wider where the font needs it to show any
+// address "0x%08X" and any 16 characters whole.
+void FitHexColumns(TStringGrid* grid, int addressWidth, int textWidth) {
+    std::string printable = ".";
+    for (int c = 0x20; c <= 0x7F; ++c)
+        printable += static_cast<char>(c);
+    grid->SetColWidth(
+        0, std::max(addressWidth, grid->CellWidthFor("0x" + WidestRun(grid, "0123456789ABCDEF", 8))));
+    grid->SetColWidth(17, std::max(textWidth, grid->CellWidthFor(WidestRun(grid, printable, 16))));
+}
+
+// The text of the language in force.
+std::string InLanguage(const char* english, const char* chinese) {
+    return SelLangStr(english, chinese);
+}
 
 } // namespace
 
@@ -209,10 +234,8 @@ void TQuorinVyrPrg::FormShow() {
 void TQuorinVyrPrg::InitMainView() {
     SnCfgFlags = 0x7C;
     ViewPageCtrl->SetActivePage(ChipSett);
-    HexViewer->SetColWidth(0, 70);
-    HexViewer->SetColWidth(17, 130);
-    EEPDataView->SetColWidth(0, 73);
-    EEPDataView->SetColWidth(17, 130);
+    FitHexColumns(HexViewer, 70, 130);
+    FitHexColumns(EEPDataView, 73, 130);
     for (int c = 1; c <= 16; ++c) {
         const char digit = "0123456789ABCDEF"[c - 1];
         HexViewer->SetCell(c, 0, std::string("  ") + digit);
@@ -232,7 +255,8 @@ void TQuorinVyrPrg::InitMainView() {
 }
 
 void TQuorinVyrPrg::UpdateUILanguage() {
-    ApplyWindowTexts([](const char* english, const char* chinese) { return SelLangStr(english, chinese); });
+    ApplyWindowTexts(InLanguage);
+    UseQtTexts(IsEnglish == 0);
 }
 
 void TQuorinVyrPrg::Chinese1Click() {
@@ -268,6 +292,9 @@ void TQuorinVyrPrg::MCUNameEditChange() {
             view->SetRowCount(1);
             view->Repaint();
         }
+        // What the status bar tells of the unloaded image goes with it.
+        ShowStatusLabels(InLanguage);
+        StatusBar1->SetPanelText(2, {});
         ShowDataFlashItems();
         ChkBoxPrgDF->SetChecked(false);
         ChkBoxErsDF->SetChecked(false);

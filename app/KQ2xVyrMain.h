@@ -246,6 +246,8 @@ class TQuorinVyrPrg : public TForm, public IMainWindowLink {
     // The data-flash boxes, tab and read item are shown exactly for a chip with a data-flash area.
     void ShowDataFlashItems();
     void ApplyWindowTexts(const TTextPick& pick);
+    // The status bar's checksum panels back to their labels.
+    void ShowStatusLabels(const TTextPick& pick);
     void CloseOpenPorts();
     TGauge* GaugeOf(int unit) const;
     void SetDataFlashBoxes(bool checked);

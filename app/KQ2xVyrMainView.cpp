@@ -126,8 +126,9 @@ void TQuorinVyrPrg::CreateChipSettings(QWidget* sheet) {
 
     GroupBoxCom = Placed(new TGroupBox(sheet), 4, 194, 348, 54);
     LabelSDEV = new TLabel(GroupBoxCom, 8, 24);
-    ComboBoxCOM = Placed(new TComboBox(GroupBoxCom, true), 100, 19, 96, 24);
-    BitBtnFindDev = Placed(new TBitBtn(GroupBoxCom), 200, 17, 142, 28);
+    // The port box is as wide as its longest prompt, "No available COM port".
+    ComboBoxCOM = Placed(new TComboBox(GroupBoxCom, true), 82, 19, 144, 24);
+    BitBtnFindDev = Placed(new TBitBtn(GroupBoxCom), 230, 17, 112, 28);
 }
 
 void TQuorinVyrPrg::CreateJobSettings(QWidget* sheet) {
@@ -273,6 +274,11 @@ void TQuorinVyrPrg::CreateDialogs() {
     SaveDialogPrj.DefaultExt = "*.PZQ";
 }
 
+void TQuorinVyrPrg::ShowStatusLabels(const TTextPick& pick) {
+    StatusBar1->SetPanelText(0, pick("File CheckSum: ", "文件校验和："));
+    StatusBar1->SetPanelText(1, pick("Chip CheckSum: ", "芯片校验和："));
+}
+
 void TQuorinVyrPrg::ApplyWindowTexts(const TTextPick& pick) {
     const TTextRow texts[] = {
         {CaptionOf(SpdBtnExit), "&Exit", "退出"},
@@ -331,8 +337,7 @@ void TQuorinVyrPrg::ApplyWindowTexts(const TTextPick& pick) {
     RadioGrpRST->AddItem(pick("Reset and Shut", "输出复位后关闭"));
     RadioGrpRST->SetItemIndex(reset >= 0 ? reset : 0);
 
-    StatusBar1->SetPanelText(0, pick("File CheckSum: ", "文件校验和："));
-    StatusBar1->SetPanelText(1, pick("Chip CheckSum: ", "芯片校验和："));
+    ShowStatusLabels(pick);
 
     const TTextRow hintsAndMenus[] = {
         {HintOf(SpdBtnOpen), "Load Object File", "加载程序文件"},

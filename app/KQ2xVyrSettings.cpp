@@ -41,12 +41,12 @@ void SetFlag(uint8_t& flags, uint8_t mask, bool on) {
 
 // 32-bit box texts: a hexadecimal text may use all 32 bits.
 uint32_t BoxValue32(const TEdit* box) {
-    return static_cast<uint32_t>(platform::StrToInt(box->Text()));
+    return static_cast<uint32_t>(platform::BoxToInt(box->Text()));
 }
 
 // The serial number is read with 64 bits so that every decimal 32-bit value is accepted.
 uint32_t SerialNumberOf(const TEdit* box) {
-    return static_cast<uint32_t>(platform::StrToInt64(box->Text()));
+    return static_cast<uint32_t>(platform::BoxToInt64(box->Text()));
 }
 
 std::string SerialNumberText(uint32_t sn, bool decimal) {

@@ -12,11 +12,11 @@ namespace {
 constexpr uint8_t ReportLen = 8;
 constexpr uint8_t ResultSuccess = 0x06;
 
-// Position first, then maximum, as the unit's own progress is meant to be read.
+// Maximum first: a position set under the previous phase's smaller maximum would be cut to it.
 void MoveGauge(uint8_t unit, int32_t pos, int32_t max) {
     if (IGauge* g = GaugeArr[unit]) {
-        g->SetProgress(pos);
         g->SetMaxValue(max);
+        g->SetProgress(pos);
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include "DefFlags.h"
 #include "DefGlobals.h"
+#include "IntText.h"
 #include "LanguagSX.h"
 
 namespace {
@@ -56,7 +57,7 @@ TOpbEditorForm::TOpbEditorForm(QWidget* owner, TOpbEditor editor)
         edit->SetBounds(left + LockEditOfs, rowTop, LockEditWidth, FieldHeight);
         edit->SetMaxLength(LockMaxLength);
         edit->SetText("0xFFFFFFFF");
-        edit->OnChange = [this] { ControlChange(); };
+        edit->OnChange = [this] { LockChange(); };
         lockLabels_.push_back(label);
         lockEdits_.push_back(edit);
         *named[i] = edit;
@@ -84,7 +85,24 @@ TComboBox* TOpbEditorForm::Box(const char* control) const {
 }
 
 void TOpbEditorForm::ControlChange() {
-    if (!loading_) OpbChanged = 1;
+    if (loading_) return;
+    boxChanged_ = true;
+    OpbChanged = 1;
+}
+
+void TOpbEditorForm::LockChange() {
+    if (loading_) return;
+    const TOpbEditorDef& def = CurrentDef();
+    bool differs = false;
+    for (size_t i = 0; i < lockEdits_.size() && !differs; ++i) {
+        if (!OpbLockCarried(def.Locks[i])) continue;
+        try {
+            differs = static_cast<uint32_t>(platform::LockBoxToInt(lockEdits_[i]->Text())) != shownWords_[i];
+        } catch (const platform::EConvertError&) {
+            differs = true;
+        }
+    }
+    OpbChanged = boxChanged_ || differs ? 1 : 0;
 }
 
 void TOpbEditorForm::FormShow() {
@@ -93,6 +111,7 @@ void TOpbEditorForm::FormShow() {
     SetCaption(TitlePrefix + ChipName);
     LoadItems(def);
     OpbChanged = 0;
+    boxChanged_ = false;
     LoadLocks(def);
     const bool editable = OpbEditable != 0;
     for (TComboBox* box : combos_)
@@ -114,9 +133,13 @@ void TOpbEditorForm::LoadItems(const TOpbEditorDef& def) {
 }
 
 void TOpbEditorForm::LoadLocks(const TOpbEditorDef& def) {
+    shownWords_.assign(lockEdits_.size(), 0);
     for (size_t i = 0; i < lockEdits_.size(); ++i) {
         const TOpbLock& lock = def.Locks[i];
-        if (OpbLockCarried(lock)) lockEdits_[i]->SetText(OpbLockText(OpbLoadLock(lock, SharedOpbImage())));
+        if (OpbLockCarried(lock)) {
+            shownWords_[i] = OpbLoadLock(lock, SharedOpbImage());
+            lockEdits_[i]->SetText(OpbLockText(shownWords_[i]));
+        }
         const bool shown = OpbLockShown(lock, static_cast<int>(i), FlashSizeKB);
         lockLabels_[i]->SetVisible(shown);
         lockEdits_[i]->SetVisible(shown);

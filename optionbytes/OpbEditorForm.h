@@ -23,8 +23,11 @@ class TOpbEditorForm : public TForm {
     // handler ends and the window stays open for a correction. With the option bytes read-only
     // the image is left exactly as it is.
     void BitBtnOKClick();
-    // Every drop-down's and lock edit's change handler.
+    // Every drop-down's change handler.
     void ControlChange();
+    // Every lock edit's change handler: the editor counts as changed while a lock text names another
+    // word than the image held at the showing.
+    void LockChange();
 
     TOpbEditor Editor() const { return editor_; }
     int RowCount() const { return static_cast<int>(combos_.size()); }
@@ -34,7 +37,8 @@ class TOpbEditorForm : public TForm {
     TEdit* LockEdit(int index) const { return lockEdits_.at(index); }
     TLabel* LockLabel(int index) const { return lockLabels_.at(index); }
 
-    // 1 when the operator changed a control since the window was last shown.
+    // 1 when the operator changed a drop-down since the window was last shown, or a lock text names
+    // another word than the one shown.
     uint8_t OpbChanged = 0;
     // nullptr beyond the editor's lock words
     TEdit *EditLockA = nullptr, *EditLockB = nullptr, *EditLockC = nullptr, *EditLockD = nullptr;
@@ -55,5 +59,7 @@ class TOpbEditorForm : public TForm {
     std::vector<TComboBox*> combos_;
     std::vector<TLabel*> lockLabels_;
     std::vector<TEdit*> lockEdits_;
+    std::vector<uint32_t> shownWords_; // the lock words at the showing
+    bool boxChanged_ = false;
     bool loading_ = false;
 };

@@ -21,4 +21,14 @@ int32_t StrToInt(const std::string& text);
 // worth (taken as the signed value with those bits).
 int64_t StrToInt64(const std::string& text);
 
+// The text of an integer box the operator types into: as StrToInt and StrToInt64, but blanks after
+// the number are ignored too (a Space that started a command also lands in the focused box). The
+// error names the text as it stands.
+int32_t BoxToInt(const std::string& text);
+int64_t BoxToInt64(const std::string& text);
+
+// A lock-word box of the option-byte editors: as BoxToInt, but a hexadecimal number has no sign
+// and at most 8 digits.
+int32_t LockBoxToInt(const std::string& text);
+
 } // namespace platform

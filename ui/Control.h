@@ -1,9 +1,11 @@
 #pragma once
 // What every visual component adds to its Qt widget: absolute geometry in its parent's client
 // area, its own visible and enabled flags (independent of its parents), and the hint as tool tip.
+#include <QAbstractScrollArea>
 #include <QMenu>
 #include <QWidget>
 #include <string>
+#include <type_traits>
 
 #include "Handler.h"
 
@@ -28,10 +30,14 @@ template <class W> class TControlOf : public W {
     void SetEnabled(bool enabled) { this->setEnabled(enabled); }
     std::string Hint() const { return StdStr(this->toolTip()); }
     void SetHint(const std::string& hint) { this->setToolTip(QStr(hint)); }
-    // The menu that a right click on the control pops up.
+    // The menu that a right click on the control pops up, at the pointer.
     void SetPopupMenu(QMenu* menu) {
         this->setContextMenuPolicy(Qt::CustomContextMenu);
-        QObject::connect(this, &QWidget::customContextMenuRequested, menu,
-                         [this, menu](const QPoint& pos) { menu->popup(this->mapToGlobal(pos)); });
+        QObject::connect(this, &QWidget::customContextMenuRequested, menu, [this, menu](const QPoint& pos) {
+            // A scrolling control reports the click in its viewport's coordinates.
+            const QWidget* origin = this;
+            if constexpr (std::is_base_of_v<QAbstractScrollArea, W>) origin = this->viewport();
+            menu->popup(origin->mapToGlobal(pos));
+        });
     }
 };

@@ -2,10 +2,13 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
+#include <QRegularExpression>
 #include <QStringList>
 
 #include "Handler.h"
+#include "LanguagSX.h"
 
 namespace {
 
@@ -27,13 +30,13 @@ QMessageBox::Icon IconOf(TMsgDlgType type) {
 QString TitleOf(TMsgDlgType type) {
     switch (type) {
     case mtWarning:
-        return "Warning";
+        return QStr(SelLangStr("Warning", "警告"));
     case mtError:
-        return "Error";
+        return QStr(SelLangStr("Error", "错误"));
     case mtInformation:
-        return "Information";
+        return QStr(SelLangStr("Information", "信息"));
     case mtConfirmation:
-        return "Confirm";
+        return QStr(SelLangStr("Confirm", "确认"));
     default:
         return QApplication::applicationName();
     }
@@ -46,6 +49,25 @@ QStringList QtFilters(const std::string& filter) {
     for (int i = 0; i + 1 < parts.size(); i += 2)
         out << parts[i] + " (" + QString(parts[i + 1]).replace(';', ' ') + ")";
     return out;
+}
+
+// ".EXT" of the filter's one pattern "*.EXT"; empty for several patterns or a wildcard extension.
+QString FilterExtension(const std::string& filter, int index) {
+    const QStringList parts = QStr(filter).split('|');
+    const qsizetype at = 2 * static_cast<qsizetype>(index - 1) + 1;
+    if (index < 1 || at >= parts.size()) return {};
+    const QString pattern = parts[at].trimmed();
+    if (!pattern.startsWith("*.") || pattern.size() < 3 ||
+        pattern.indexOf(QRegularExpression("[*?;\\[ ]"), 2) >= 0)
+        return {};
+    return pattern.mid(1);
+}
+
+// The extension a name typed without one gets: the default extension, else the chosen filter's.
+QString ExtensionFor(const TFileDialog& dialog) {
+    const QString ext = QStr(dialog.DefaultExt).remove("*");
+    if (!ext.isEmpty()) return ext.startsWith('.') ? ext : "." + ext;
+    return FilterExtension(dialog.Filter, dialog.FilterIndex);
 }
 
 class TQtAnswerer : public IDialogAnswerer {
@@ -80,7 +102,14 @@ class TQtAnswerer : public IDialogAnswerer {
         qd.setNameFilters(filters);
         if (dialog.FilterIndex >= 1 && dialog.FilterIndex <= filters.size())
             qd.selectNameFilter(filters[dialog.FilterIndex - 1]);
-        qd.setDefaultSuffix(QStr(dialog.DefaultExt).remove("*.").remove('.'));
+        // The suffix follows the filter, so the dialog's overwrite question names the file written.
+        const auto suffixOf = [&](const QString& nameFilter) {
+            TFileDialog chosen = dialog;
+            chosen.FilterIndex = static_cast<int>(filters.indexOf(nameFilter)) + 1;
+            qd.setDefaultSuffix(ExtensionFor(chosen).mid(1));
+        };
+        suffixOf(qd.selectedNameFilter());
+        QObject::connect(&qd, &QFileDialog::filterSelected, &qd, suffixOf);
         if (qd.exec() != QDialog::Accepted || qd.selectedFiles().isEmpty()) return false;
         dialog.FileName = StdStr(qd.selectedFiles().front());
         dialog.FilterIndex = static_cast<int>(filters.indexOf(qd.selectedNameFilter())) + 1;
@@ -110,5 +139,8 @@ void ShowMessage(const std::string& text) {
 }
 
 bool TFileDialog::Execute() {
-    return Answerer().FileDialog(*this);
+    if (!Answerer().FileDialog(*this)) return false;
+    if (Kind == TFileDialogKind::fdSave && !QFileInfo(QStr(FileName)).fileName().contains('.'))
+        FileName += StdStr(ExtensionFor(*this));
+    return true;
 }

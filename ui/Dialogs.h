@@ -27,7 +27,8 @@ class TFileDialog {
     // 1-based; set to the filter the operator chose when Execute returns true.
     int FilterIndex = 1;
     std::string DefaultExt;
-    // The chosen file (full path) when Execute returns true.
+    // The chosen file (full path) when Execute returns true. A save dialog's name typed without an
+    // extension gets DefaultExt, else the chosen filter's when that is one "*.EXT" pattern.
     std::string FileName;
     // Runs the dialog modally; false when it was cancelled.
     bool Execute();

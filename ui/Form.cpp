@@ -63,12 +63,14 @@ void TForm::keyPressEvent(QKeyEvent* e) {
         QDialog::keyPressEvent(e);
         return;
     }
-    // Escape presses the form's cancel button, if it has one; it never closes the form by itself.
+    // Escape presses the form's cancel button, if it has one; a modal form without one closes as
+    // by its close box. A form shown without ShowModal (the main window) stays open.
     for (TBitBtn* button : findChildren<TBitBtn*>())
         if (button->ModalResult() == mrCancel && button->isVisible() && button->isEnabled()) {
             button->click();
             return;
         }
+    if (isModal()) close();
 }
 
 bool TForm::eventFilter(QObject* watched, QEvent* e) {

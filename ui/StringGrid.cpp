@@ -4,6 +4,7 @@
 #include <QHeaderView>
 #include <QPainter>
 #include <QPalette>
+#include <QStyle>
 #include <QStyledItemDelegate>
 
 namespace {
@@ -187,6 +188,12 @@ TStringGrid::TStringGrid(QWidget* parent, int colCount, int rowCount)
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setWordWrap(false);
     setItemDelegate(new TGridCellDelegate(this));
+}
+
+int TStringGrid::CellWidthFor(const std::string& text) const {
+    // The view keeps a margin on both sides of the text, and the grid line takes one pixel.
+    const int margin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
+    return fontMetrics().horizontalAdvance(QStr(text)) + 2 * margin + 1;
 }
 
 void TStringGrid::SetDefaultRowHeight(int height) {

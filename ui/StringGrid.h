@@ -75,6 +75,8 @@ class TStringGrid : public TControlOf<QTableView> {
     }
     int ColWidth(int col) const { return columnWidth(col); }
     void SetColWidth(int col, int width) { setColumnWidth(col, width); }
+    // The column width that shows the text whole in the grid's font.
+    int CellWidthFor(const std::string& text) const;
     void SetDefaultColWidth(int width) { horizontalHeader()->setDefaultSectionSize(width); }
     void SetDefaultRowHeight(int height);
     void SetFixed(int cols, int rows);

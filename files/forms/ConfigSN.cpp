@@ -118,7 +118,7 @@ void TConfigSNForm::BitBtnOKClick() {
 }
 
 bool TConfigSNForm::ApplySnConst() {
-    const auto adr = static_cast<uint32_t>(platform::StrToInt(AddrEditSN->Text()));
+    const auto adr = static_cast<uint32_t>(platform::BoxToInt(AddrEditSN->Text()));
     const bool eep = RadioGrpSN->ItemIndex() == 1;
     const std::vector<uint8_t> bytes = DataBytes(EditDataSN->Text(), RadioGroupFM->ItemIndex() == 1);
     uint8_t* const image = eep ? EepBuf : FlashBuf;

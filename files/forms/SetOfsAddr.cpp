@@ -34,7 +34,7 @@ void TFormOfsAddr::FormShow() {
 void TFormOfsAddr::BitBtn1Click() {
     uint32_t ofs = 0;
     try {
-        ofs = static_cast<uint32_t>(platform::StrToInt(EditOfsAddr->Text()));
+        ofs = static_cast<uint32_t>(platform::BoxToInt(EditOfsAddr->Text()));
     } catch (const platform::EConvertError&) {
         SetModalResult(mrOk);
         throw;

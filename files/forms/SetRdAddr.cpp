@@ -46,7 +46,7 @@ void TSetAddressForm::FormShow() {
 }
 
 void TSetAddressForm::BitBtnOKClick() {
-    const auto adr = static_cast<uint32_t>(platform::StrToInt(EditAddr->Text()));
+    const auto adr = static_cast<uint32_t>(platform::BoxToInt(EditAddr->Text()));
     SpinEditRD->interpretText();
     RdStartAdr = adr & ~0xFu;
     RdLength = ClampRdLength(SpinEditRD->Value());

@@ -117,7 +117,8 @@ void OpbRebuildImage(const TOpbEditorDef& def, const std::vector<int>& itemIndex
     std::vector<uint32_t> words(def.Locks.size());
     for (size_t i = 0; i < def.Locks.size(); ++i)
         if (OpbLockCarried(def.Locks[i]))
-            words[i] = static_cast<uint32_t>(platform::StrToInt(i < lockTexts.size() ? lockTexts[i] : ""));
+            words[i] =
+                static_cast<uint32_t>(platform::LockBoxToInt(i < lockTexts.size() ? lockTexts[i] : ""));
     OpbWriteFields(def.Fields, itemIndexes, image);
     for (size_t i = 0; i < def.Locks.size(); ++i)
         if (OpbLockCarried(def.Locks[i])) OpbStoreLock(def.Locks[i], words[i], image);

@@ -269,6 +269,33 @@ TEST_F(Commands, SpaceOrEnterTypedIntoAnEditBoxStartsTheAutomaticRun) {
     }
 }
 
+// The blank that the Space key left in the box is no part of the number: the next command reads
+// the box as the operator sees it.
+TEST_F(Commands, TheBlankASpaceLeftInABoxDoesNotFailTheNextCommand) {
+    TQuorinVyrPrg& w = StartWithChip();
+    DataLoaded = 1;
+    ASSERT_TRUE(ClickChecked(*w.CheckBoxSN, true));
+    QApplication::setActiveWindow(&w);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    const std::pair<TEdit*, const char*> typed[] = {
+        {w.SNEdit1, "5"}, {w.GainEdit, "2"}, {w.AddrEdit, "0x7F00"}};
+    for (const auto& [box, text] : typed) {
+        TypeOver(*box, text);
+        QTest::mouseClick(box, Qt::LeftButton);
+        QTest::keyClick(box, Qt::Key_End);
+        QTest::keyClick(box, Qt::Key_Space);
+        ASSERT_EQ(box->Text(), text + std::string(" "));
+    }
+    dialogs.Messages.clear();
+    UnitBusy[0] = 0;
+    ClickWithMouse(w.AutoSpdBtn);
+    EXPECT_TRUE(dialogs.Messages.empty()) << dialogs.Messages.front().Text;
+    EXPECT_EQ(SnStart, 5u);
+    EXPECT_EQ(SnStep, 2u);
+    EXPECT_EQ(SnAddr, 0x7F00u);
+    EXPECT_EQ(PendCmd[0], pcBlankChk);
+}
+
 TEST_F(Commands, OtherKeysStartNothing) {
     TQuorinVyrPrg& w = StartWithChip();
     DataLoaded = 1;

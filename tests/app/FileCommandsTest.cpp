@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "ChipChoice.h"
 #include "ChoosePart.h"
 #include "ConfigSN.h"
 #include "Crc16.h"
@@ -456,6 +457,58 @@ TEST_F(FileCommands, TheCodeFlashImageSavedInEachFormatLoadsBackTheSame) {
     Choose(folder + "/none.bin");
     ASSERT_TRUE(ChooseItem(w.SaveFile1));
     EXPECT_FALSE(std::filesystem::exists(folder + "/none.bin"));
+}
+
+// A name typed without an extension gets the chosen filter's, so the file opens again as what it is.
+TEST_F(FileCommands, ANameTypedWithoutAnExtensionGetsTheFiltersExtension) {
+    TQuorinVyrPrg& w = StartWithChip("FM33LC046N");
+    ASSERT_TRUE(ClickChecked(*w.ChkBoxChip, true));
+    Choose(Write("src.hex", HexRecord(0, Ramp(16, 3))));
+    ClickWithMouse(w.SpdBtnOpen);
+    const struct {
+        int filter;
+        const char *typed, *written;
+    } cases[] = {{1, "plain", "plain.BIN"},
+                 {2, "intel", "intel.HEX"},
+                 {3, "motorola", "motorola.S19"},
+                 {3, "dir.d/srec", "dir.d/srec.S19"},
+                 {2, "named.txt", "named.txt"}};
+    std::filesystem::create_directory(folder + "/dir.d");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        w.SaveDialog1.FilterIndex = c.filter;
+        Choose(folder + "/" + c.typed);
+        ASSERT_TRUE(ChooseItem(w.SaveFile1));
+        EXPECT_TRUE(std::filesystem::exists(folder + "/" + c.written));
+        if (std::string(c.typed) != c.written) {
+            EXPECT_FALSE(std::filesystem::exists(folder + "/" + c.typed));
+        }
+        if (std::string(c.typed) == c.written) continue; // its own extension: no reader takes it
+        FillBuf(FlashBuf, sizeof FlashBuf, 0xFF);
+        w.LoadObjFile(folder + "/" + c.written);
+        EXPECT_EQ(FlashBuf[15], 18) << "loads back";
+    }
+}
+
+// A chip change unloads the image: its file name and checksums leave the status bar, in the
+// language shown.
+TEST_F(FileCommands, AChipChangeTakesTheUnloadedFileAndItsChecksumsOffTheStatusBar) {
+    TQuorinVyrPrg& w = StartWithChip("FM33LC046N");
+    Choose(Write("app.hex", HexRecord(0, Ramp(16, 1))));
+    ClickWithMouse(w.SpdBtnOpen);
+    ASSERT_EQ(DataLoaded, 1);
+    ASSERT_NE(w.StatusBar1->PanelText(0), "File CheckSum: ");
+    ChooseChip(w, SeriesFM33FR0);
+    ASSERT_EQ(DataLoaded, 0);
+    EXPECT_EQ(w.StatusBar1->PanelText(0), "File CheckSum: ");
+    EXPECT_EQ(w.StatusBar1->PanelText(1), "Chip CheckSum: ");
+    EXPECT_EQ(w.StatusBar1->PanelText(2), "");
+    ClickWithMouse(w.SpdBtnOpen);
+    ASSERT_EQ(DataLoaded, 1);
+    ASSERT_TRUE(ChooseItem(w.Chinese1));
+    ChooseChip(w, SeriesFM33LC0);
+    EXPECT_EQ(w.StatusBar1->PanelText(0), "文件校验和：");
+    EXPECT_EQ(w.StatusBar1->PanelText(2), "");
 }
 
 TEST_F(FileCommands, TheDataFlashImageSavedInEachFormatLoadsBackIntoTheDataFlash) {

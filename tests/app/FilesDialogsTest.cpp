@@ -2,6 +2,7 @@
 // button, the log-settings menu item and the project settings shown in the job controls.
 #include <QTimer>
 
+#include "About.h"
 #include "ConfigLog.h"
 #include "ConfigSN.h"
 #include "DefFlags.h"
@@ -142,6 +143,37 @@ TEST_F(MainWindowDialogs, ProjectSettingsShowInTheJobControls) {
     RunCfgFlags = 0x10;
     w.ShowPrjCfg();
     EXPECT_FALSE(w.ChkBoxVDD->Checked());
+}
+
+} // namespace
+
+namespace {
+
+// Escape closes every dialog of the window, also those with only an OK button, as their close box
+// does: the read-address dialog then keeps the last range (none yet: the length message).
+TEST_F(MainWindowDialogs, EscapeClosesTheDialogsWithOnlyAnOkButton) {
+    TQuorinVyrPrg& w = Start({}, platform::LANGID_EN_US);
+    TAboutForm about(&w);
+    AboutForm = &about;
+    dialogs.Messages.clear();
+    for (TMenuItem* item : {w.About1, w.ConfigLogFile1, w.ReadAddress1}) {
+        QWidget* open = nullptr;
+        bool escaped = false;
+        QTimer::singleShot(0, [&] {
+            open = QApplication::activeModalWidget();
+            if (!open) return;
+            QWidget* focus = QApplication::focusWidget();
+            QTest::keyClick(focus && focus->window() == open ? focus : open, Qt::Key_Escape);
+            escaped = !open->isVisible();
+            if (!escaped) open->close(); // the test fails instead of waiting for a person
+        });
+        ASSERT_TRUE(ChooseItem(item));
+        EXPECT_NE(open, nullptr) << item->Caption();
+        EXPECT_TRUE(escaped) << item->Caption();
+    }
+    AboutForm = nullptr;
+    ASSERT_EQ(dialogs.Messages.size(), 1u);
+    EXPECT_EQ(dialogs.Messages[0].Text, "Error: Read length data is 0!");
 }
 
 } // namespace

@@ -162,10 +162,13 @@ TEST_F(MainWindow, HexViewsGetTheirHeaderRowAndColumnWidths) {
         EXPECT_EQ(view->Cell(1, 0), "  0");
         EXPECT_EQ(view->Cell(11, 0), "  A");
         EXPECT_EQ(view->Cell(16, 0), "  F");
-        EXPECT_EQ(view->ColWidth(17), 130);
+        // The design widths, or what the font needs to show any 16 characters whole.
+        EXPECT_GE(view->ColWidth(17), 130);
+        EXPECT_GE(view->ColWidth(17), view->CellWidthFor("WWWWWWWWWWWWWWWW"));
     }
-    EXPECT_EQ(w.HexViewer->ColWidth(0), 70);
-    EXPECT_EQ(w.EEPDataView->ColWidth(0), 73);
+    EXPECT_GE(w.HexViewer->ColWidth(0), 70);
+    EXPECT_GE(w.HexViewer->ColWidth(0), w.HexViewer->CellWidthFor("0x00000000"));
+    EXPECT_GE(w.EEPDataView->ColWidth(0), 73);
     EXPECT_EQ(w.ViewPageCtrl->ActivePage(), w.ChipSett);
     EXPECT_EQ(w.PageControlSet->ActivePage(), w.TabSheetSN);
     EXPECT_FALSE(w.TabSheetEEP->TabVisible());

@@ -221,7 +221,9 @@ TEST_F(MainWindow, TheTenGaugesShowTheirPercentageCentredWholeAndInTheTextColour
         const QRect digits =
             QFontMetrics(gauge->font()).tightBoundingRect(QString::number(percents[unit]) + "%");
         EXPECT_GE(t.Box.height(), digits.height() - 1) << which << ": the text is cut";
-        EXPECT_GE(t.Box.width(), digits.width() - 2) << which << ": the text is cut";
+        // The lightest edge pixels of a glyph fall under the thresholds above; a cut text loses
+        // at least a whole glyph.
+        EXPECT_GE(t.Box.width(), digits.width() - 3) << which << ": the text is cut";
         EXPECT_GE(t.Box.top(), 1) << which;
         EXPECT_LE(t.Box.bottom(), img.height() - 2) << which;
         if (percents[unit] < 50) {
@@ -369,6 +371,60 @@ TEST_F(MainWindow, AboutBoxShowsTheTitleAndVersionModally) {
     EXPECT_EQ(about.Label2->Caption(), "Version V4.3");
     EXPECT_EQ(about.Client()->width(), 392);
     EXPECT_EQ(about.Client()->height(), 244);
+}
+
+} // namespace
+
+namespace {
+
+// What the real Qt box or file dialog that the call opens shows, read inside its modal loop.
+struct TQtDialogTexts {
+    std::string Title;
+    std::vector<std::string> Buttons;
+};
+
+TQtDialogTexts TextsOfQtDialog(const std::function<void()>& open) {
+    TQtDialogTexts seen;
+    SetDialogAnswerer(nullptr);
+    QTimer::singleShot(0, [&seen] {
+        QWidget* shown = QApplication::activeModalWidget();
+        if (!shown) return;
+        seen.Title = shown->windowTitle().toStdString();
+        for (QAbstractButton* button : shown->findChildren<QAbstractButton*>())
+            if (button->isVisible() && !button->text().isEmpty())
+                seen.Buttons.push_back(button->text().toStdString());
+        shown->close();
+    });
+    open();
+    return seen;
+}
+
+bool Has(const std::vector<std::string>& texts, const std::string& text) {
+    return std::find(texts.begin(), texts.end(), text) != texts.end();
+}
+
+// With Chinese chosen, the texts of Qt's own boxes and file dialogs are Chinese too, and they follow
+// every switch of the language.
+TEST_F(MainWindow, QtsOwnDialogTextsFollowTheLanguage) {
+    TQuorinVyrPrg& w = Start({}, platform::LANGID_ZH_CN);
+    const auto box = [] { MessageDlg("?", mtWarning, mbYes | mbAbort); };
+    const auto save = [] {
+        TFileDialog dialog(TFileDialogKind::fdSave);
+        dialog.Filter = "All Binary Files(*.BIN)|*.BIN";
+        dialog.Execute();
+    };
+    for (bool english : {false, true, false}) {
+        SCOPED_TRACE(english ? "English" : "Chinese");
+        if (english != (IsEnglish != 0)) {
+            ASSERT_TRUE(ChooseItem(english ? w.English1 : w.Chinese1));
+        }
+        const TQtDialogTexts shownBox = TextsOfQtDialog(box);
+        EXPECT_EQ(shownBox.Title, english ? "Warning" : "警告");
+        EXPECT_TRUE(Has(shownBox.Buttons, english ? "&Yes" : "是(&Y)"));
+        EXPECT_TRUE(Has(shownBox.Buttons, english ? "Abort" : "中止"));
+        EXPECT_TRUE(Has(TextsOfQtDialog(save).Buttons, english ? "&Save" : "保存(&S)"));
+    }
+    SetDialogAnswerer(&dialogs);
 }
 
 } // namespace

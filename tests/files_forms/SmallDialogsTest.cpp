@@ -141,9 +141,10 @@ TEST_F(ReadAddressDialog, OkAlignsTheAddressDownAndBringsTheLengthInRange) {
         uint32_t Start;
         uint16_t Len;
     };
-    for (const TCase c : {TCase{"0x10F", "100", 0x100, 100}, TCase{"4096", "5000", 0x1000, 4096},
-                          TCase{" $20", "7", 0x20, 16}, TCase{"x1FFFFC0A", "4096", 0x1FFFFC00, 4096},
-                          TCase{"0", "", 0, 16}, TCase{"0", "37", 0, 37}}) {
+    for (const TCase c :
+         {TCase{"0x10F", "100", 0x100, 100}, TCase{"4096", "5000", 0x1000, 4096},
+          TCase{" $20", "7", 0x20, 16}, TCase{" 0x10F  ", "64", 0x100, 64},
+          TCase{"x1FFFFC0A", "4096", 0x1FFFFC00, 4096}, TCase{"0", "", 0, 16}, TCase{"0", "37", 0, 37}}) {
         ReadWith(c.Address, c.Length);
         EXPECT_EQ(RdStartAdr, c.Start) << c.Address;
         EXPECT_EQ(RdLength, c.Len) << c.Address;

@@ -64,6 +64,21 @@ TEST_F(StatusReportTest, EachPhaseLogsItsLineAndMovesTheGauge) {
     }
 }
 
+// A phase of 100 steps after a programming phase of 16 pages: the new maximum comes before the
+// position, so the gauge shows where the unit is, not the position cut to the old maximum.
+TEST_F(StatusReportTest, APhaseReportSetsTheMaximumBeforeThePosition) {
+    Report(1, spPrgFlash, 0, 0, 16);
+    Report(1, spPrgFlash, 0, 14, 16);
+    EXPECT_EQ(win.gauges[1].pos, 16);
+    EXPECT_EQ(win.gauges[1].max, 16);
+    Report(1, spVfyFlash, 0, 0, 0);
+    EXPECT_EQ(win.gauges[1].pos, 50);
+    EXPECT_EQ(win.gauges[1].max, 100);
+    Report(1, spPrgFlash, 0, 30, 64);
+    EXPECT_EQ(win.gauges[1].pos, 32);
+    EXPECT_EQ(win.gauges[1].max, 64);
+}
+
 TEST_F(StatusReportTest, CompletionCountsOnlyResultSixAsGoodAndKeepsRunningCounts) {
     win.gauges[0].max = 100;
     Report(0, spDone, 0x06, 0xABCD, 0x0102);

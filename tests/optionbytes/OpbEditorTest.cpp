@@ -174,6 +174,33 @@ TEST_F(OptionByteEditor, OkAfterTheOperatorChangedAnyControlWritesItAndRaisesOpb
     }
 }
 
+// A lock text counts as a change when it names another word than the image held at the showing:
+// a text typed and typed back again, or the same word written otherwise, is none.
+TEST_F(OptionByteEditor, ALockCountsAsChangedOnlyWhenItsWordDiffersFromTheShownOne) {
+    Choose(serFM33FG0A);
+    TOpBFG0AxForm& f = *opbFG0A;
+    struct {
+        std::vector<const char*> Typed;
+        uint8_t Changed;
+    } const cases[] = {{{"0x12345678", "0xFFFFFFFF"}, 0},
+                       {{"0xffffffff "}, 0},
+                       {{"-1"}, 0},
+                       {{"0x12345678"}, 1},
+                       {{"0xFFFFFFFF", "0xFFFFFFFE"}, 1}};
+    for (const auto& c : cases) {
+        OpbWriteEn = 0;
+        Show(f);
+        ASSERT_EQ(f.EditLockA->Text(), "0xFFFFFFFF");
+        for (const char* text : c.Typed)
+            TypeOver(*f.EditLockA, text);
+        EXPECT_EQ(f.OpbChanged, c.Changed) << c.Typed.back();
+        QTest::mouseClick(f.BitBtnOK, Qt::LeftButton);
+        EXPECT_FALSE(f.isVisible());
+        EXPECT_EQ(OpbWriteEn, c.Changed) << c.Typed.back();
+        InitOpbDefaults();
+    }
+}
+
 TEST_F(OptionByteEditor, CancelAfterChangingEveryControlChangesNothing) {
     Choose(serFM33FG0A);
     const auto before = Image();

@@ -245,7 +245,8 @@ TEST(LockWords, AcceptedTextsAreStoredLittleEndianAndShownAsEightUpperCaseDigits
                        {"$ABCD", {0xCD, 0xAB, 0, 0}, "0x0000ABCD"},
                        {"  x89abcdef", {0xEF, 0xCD, 0xAB, 0x89}, "0x89ABCDEF"},
                        {"2147483647", {0xFF, 0xFF, 0xFF, 0x7F}, "0x7FFFFFFF"},
-                       {"-2147483648", {0, 0, 0, 0x80}, "0x80000000"}};
+                       {"-2147483648", {0, 0, 0, 0x80}, "0x80000000"},
+                       {"0x00001234 ", {0x34, 0x12, 0, 0}, "0x00001234"}};
     for (const auto& c : cases) {
         TImage image = ImageWith(Erased);
         OpbRebuildImage(FG(), {0, 0, 0, 0, 0, 0}, Locks(c.Text), image);
@@ -264,7 +265,8 @@ TEST(LockWords, AllFourWordsOfTheFullestEditorGoToTheirOwnBytes) {
 }
 
 TEST(LockWords, ATextThatIsNoNumberRaisesTheConversionErrorAndLeavesTheWholeImage) {
-    for (const char* bad : {"", "0x123456789", "4294967295", "12a", "0x", "-2147483649"}) {
+    for (const char* bad : {"", "0x123456789", "4294967295", "12a", "0x", "-2147483649", "0x000000001",
+                            "-0x1", "+$10", "-x1"}) {
         TImage image = ImageWith({0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC, 0xDE, 0xF0});
         const TImage before = image;
         try {

@@ -62,6 +62,44 @@ TEST(IntText, SixtyFourBitTextsReachBeyondThirtyTwoBitsAndStillRefuseOverflow) {
         EXPECT_THROW(StrToInt64(bad), EConvertError) << bad;
 }
 
+TEST(IntText, ABoxTextMayHaveBlanksAfterTheNumberALockTextNoSignedOrLongHexadecimal) {
+    struct Case {
+        const char* text;
+        int64_t box, lock; // kBad: refused
+    };
+    constexpr int64_t kBad = INT64_MIN;
+    const Case cases[] = {
+        {"0x7F00 ", 0x7F00, 0x7F00},
+        {"  12  ", 12, 12},
+        {"-1 ", -1, -1},
+        {"$ABCD ", 0xABCD, 0xABCD},
+        {"0xFFFFFFFF", -1, -1},
+        {"-0x10", -16, kBad},
+        {"+$10", 16, kBad},
+        {"0x000000001", 1, kBad},
+        {"x12345678", 0x12345678, 0x12345678},
+        {"", kBad, kBad},
+        {"  ", kBad, kBad},
+        {"1 2", kBad, kBad},
+        {"0x ", kBad, kBad},
+        {"12a ", kBad, kBad},
+        {"4294967295", kBad, kBad},
+    };
+    for (const Case& c : cases) {
+        for (const auto& [convert, want] : {std::pair{&BoxToInt, c.box}, std::pair{&LockBoxToInt, c.lock}}) {
+            try {
+                EXPECT_EQ(convert(c.text), want) << '\'' << c.text << '\'';
+            } catch (const EConvertError& e) {
+                EXPECT_EQ(want, kBad) << '\'' << c.text << '\'';
+                EXPECT_EQ(std::string(e.what()),
+                          "'" + std::string(c.text) + "' is not a valid integer value");
+            }
+        }
+    }
+    EXPECT_EQ(BoxToInt64("4294967295 "), 4294967295LL);
+    EXPECT_THROW(StrToInt("3 "), EConvertError) << "the platform's own conversion stays as it is";
+}
+
 TEST(SerialTty, TheExclusiveOpenTestFailsWhileAnotherOpenHoldsThePort) {
     TDeviceRoot root;
     TPty pty;

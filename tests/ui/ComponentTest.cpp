@@ -16,6 +16,7 @@
 #include "Menus.h"
 #include "RecGauge.h"
 #include "SpinEdit.h"
+#include "StringGrid.h"
 #include "TextControls.h"
 #include "UiTestSupport.h"
 
@@ -42,9 +43,9 @@ TEST_F(Components, CheckBoxClickRunsForUserClicksAndForEveryChangeByCode) {
         int clicksAfter;
         bool checkedAfter;
     } steps[] = {
-        {[&] { box.SetChecked(true); }, 1, true},   // code changes the state
-        {[&] { box.SetChecked(true); }, 1, true},   // no change, no click
-        {[&] { ClickIndicator(box); }, 2, false},   // the operator's mouse
+        {[&] { box.SetChecked(true); }, 1, true},                 // code changes the state
+        {[&] { box.SetChecked(true); }, 1, true},                 // no change, no click
+        {[&] { ClickIndicator(box); }, 2, false},                 // the operator's mouse
         {[&] { QTest::keyClick(&box, Qt::Key_Space); }, 3, true}, // and keyboard
         {[&] { box.SetChecked(false); }, 4, false},
         {[&] { box.SetChecked(false); }, 4, false}, // already unchecked
@@ -333,6 +334,30 @@ TEST_F(Components, MenuCheckMarkChangesOnlyFromCode) {
     item->Click();
     EXPECT_TRUE(item->Action()->isChecked());
     EXPECT_EQ(item->ShortCut(), "Ctrl+E");
+}
+
+// A right click pops the control's menu up at the pointer, also on a scrolling control whose
+// click lands on its viewport below a header and inside a frame.
+TEST_F(Components, APopupMenuOpensAtThePointer) {
+    TStringGrid grid(client, 3, 4);
+    grid.SetBounds(10, 10, 200, 120);
+    grid.SetDefaultRowHeight(20);
+    TMemo memo(client);
+    memo.SetBounds(220, 10, 150, 120);
+    TPopupMenu menu(client);
+    menu.Add("Load File");
+    grid.SetPopupMenu(&menu);
+    memo.SetPopupMenu(&menu);
+    form.show();
+    for (QAbstractScrollArea* control : std::initializer_list<QAbstractScrollArea*>{&grid, &memo}) {
+        SCOPED_TRACE(control == &grid ? "grid" : "memo");
+        const QPoint at(12, 9);
+        QContextMenuEvent click(QContextMenuEvent::Mouse, at, control->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(control->viewport(), &click);
+        ASSERT_TRUE(PumpUntil([&] { return menu.isVisible(); }));
+        EXPECT_EQ(menu.pos(), control->viewport()->mapToGlobal(at));
+        menu.hide();
+    }
 }
 
 TEST_F(Components, TabsCanBeHiddenAndStatusPanelsHoldTheirTexts) {

@@ -116,13 +116,36 @@ TEST_F(ModalForm, ResultsOfTheWaysToCloseIt) {
     }
 }
 
-TEST_F(ModalForm, EscapeDoesNothingWithoutACancelButton) {
+// A window shown without ShowModal (the main window) is no dialog: Escape leaves it open.
+TEST_F(ModalForm, EscapeLeavesAFormShownWithoutShowModalOpen) {
     TForm plain(nullptr, 100, 100);
     plain.show();
     QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QApplication::sendEvent(&plain, &esc);
     EXPECT_TRUE(plain.isVisible());
     plain.Close();
+}
+
+// A dialog with only an OK button closes on Escape as by its close box: Cancel result, OnClose.
+TEST_F(ModalForm, EscapeClosesAModalFormWithoutACancelButtonAsItsCloseBoxDoes) {
+    TForm about(nullptr, 200, 100);
+    TBitBtn onlyOk(about.Client(), "OK");
+    onlyOk.SetModalResult(mrOk);
+    int closes = 0;
+    about.OnClose = [&] { ++closes; };
+    TTimer open(nullptr, 1, false);
+    open.OnTimer = [&] {
+        if (!about.isVisible()) return;
+        open.SetEnabled(false);
+        onlyOk.setFocus();
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &about, Qt::Key_Escape);
+        // Still open after the key: ended from code, so the test fails instead of waiting.
+        QTimer::singleShot(0, &about, [&] { about.SetModalResult(mrAbort); });
+    };
+    open.SetEnabled(true);
+    EXPECT_EQ(about.ShowModal(), mrCancel);
+    EXPECT_FALSE(about.isVisible());
+    EXPECT_EQ(closes, 1);
 }
 
 TEST_F(ModalForm, AThrowingOkHandlerIsReportedAndKeepsTheFormOpen) {
