@@ -1,5 +1,6 @@
 #include "ZQ100VYR.h"
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -7,6 +8,7 @@
 #include "Application.h"
 #include "ConfigLog.h"
 #include "ConfigSN.h"
+#include "DisplayReach.h"
 #include "KQ2xVyrMain.h"
 #include "LanguagSX.h"
 #include "OpbFG0AxCfg.h"
@@ -26,6 +28,11 @@
 const char* const AppTitle = "ZQ00VYR Flash MCU Programmer";
 
 int ProgramBlock(int argc, char** argv) {
+    // An unattended run shows its window too.
+    if (!PlatformChosen(argc, argv) && !DisplayReachable()) {
+        std::fputs(NoDisplayLine().c_str(), stderr);
+        return NoDisplayStatus;
+    }
     InitLanguagSX();
     TApplication app(argc, argv);
     app.setApplicationName(AppTitle);

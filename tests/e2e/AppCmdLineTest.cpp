@@ -1,16 +1,23 @@
 // The real program started with a command line against simulated units: the unattended download
 // and its one-line result file.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
-#include <thread>
+#include <utility>
 
 #include "SimGang.h"
 
@@ -25,32 +32,63 @@ std::string ReadAll(const fs::path& path) {
     return s.str();
 }
 
-// Runs the program in its folder with the device root; the exit status, or -1 when it had to be
-// stopped after the real-time guard.
-int RunProgram(const fs::path& prog, const fs::path& root, const std::vector<std::string>& args) {
+// An environment variable to set, or to remove (no value).
+using TEnvChange = std::pair<std::string, std::optional<std::string>>;
+
+struct TRun {
+    int status = -1; // the exit status, or -1 when it had to be stopped after the real-time guard
+    std::string errText;
+};
+
+// Runs the program in its folder with the device root, on the offscreen platform unless env
+// changes that; through wrapper (a command that runs its arguments) when one is named. What the
+// program writes to its error output is kept and copied to the test's.
+TRun RunProgram(const fs::path& prog, const fs::path& root, const std::vector<std::string>& args,
+                const std::vector<TEnvChange>& env = {}, const std::string& wrapper = {}) {
+    int errPipe[2];
+    if (pipe2(errPipe, O_CLOEXEC) != 0) return {};
     const pid_t pid = fork();
     if (pid == 0) {
         if (chdir(prog.c_str()) != 0) _exit(126);
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
         setenv("ZQ_DEVICE_ROOT", root.c_str(), 1);
-        std::vector<char*> argv{const_cast<char*>("./ZQ100VYR")};
+        for (const auto& [name, value] : env)
+            value ? setenv(name.c_str(), value->c_str(), 1) : unsetenv(name.c_str());
+        dup2(errPipe[1], STDERR_FILENO);
+        std::vector<char*> argv;
+        if (!wrapper.empty()) argv.push_back(const_cast<char*>(wrapper.c_str()));
+        argv.push_back(const_cast<char*>("./ZQ100VYR"));
         for (const std::string& a : args)
             argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
-        execv("./ZQ100VYR", argv.data());
+        execv(argv[0], argv.data());
         _exit(127);
     }
+    close(errPipe[1]);
     const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(90);
-    int status = 0;
-    while (waitpid(pid, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > guard) {
+    TRun run;
+    bool stopped = false;
+    for (;;) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(guard - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
             kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-            return -1;
+            stopped = true;
+            break;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        pollfd readable{errPipe[0], POLLIN, 0};
+        if (poll(&readable, 1, static_cast<int>(left.count())) <= 0) continue;
+        char chunk[4096];
+        const ssize_t n = read(errPipe[0], chunk, sizeof chunk);
+        if (n <= 0) break; // every writer has closed it: the program has ended
+        run.errText.append(chunk, static_cast<size_t>(n));
     }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    close(errPipe[0]);
+    std::fputs(run.errText.c_str(), stderr);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (!stopped && WIFEXITED(status)) run.status = WEXITSTATUS(status);
+    return run;
 }
 
 class AppCmdLine : public ::testing::Test {
@@ -131,13 +169,82 @@ TEST_F(AppCmdLine, TheProgramDownloadsToEveryUnitAndLeavesItsResultLine) {
         zqsim::TSimGang gang(root.string(), 2, 3);
         std::ofstream(prog / "ConfigQkt.ini", std::ios::binary)
             << "x\n[Connection]\nTOTDEV=" << c.totDev << "\nDEV1=COM3\nDEV2=COM4\n";
-        EXPECT_EQ(RunProgram(prog, root, c.args), c.status) << "the program ends by itself, with its status";
+        EXPECT_EQ(RunProgram(prog, root, c.args).status, c.status)
+            << "the program ends by itself, with its status";
         if (!c.resultStuck) {
             EXPECT_EQ(ReadAll(prog / "ResDW.Txt"), c.result);
         }
         for (int u = 0; u < gang.Count(); ++u) {
             EXPECT_EQ(gang.Unit(u).RequestCount(zqsim::TSimReq::DnldCode), c.codeBlocks) << "unit " << u;
             EXPECT_TRUE(gang.Unit(u).Violations().empty()) << "unit " << u;
+        }
+    }
+}
+
+// An X display number that no server holds: neither its socket nor its lock file is there.
+std::string UnservedXDisplay() {
+    for (int n = 4000 + getpid() % 1000;; ++n)
+        if (!fs::exists("/tmp/.X11-unix/X" + std::to_string(n)) &&
+            !fs::exists("/tmp/.X" + std::to_string(n) + "-lock"))
+            return ":" + std::to_string(n);
+}
+
+// A socket file that nobody listens on any more, as a compositor that died leaves it.
+void MakeStaleSocket(const fs::path& path) {
+    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", path.c_str());
+    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    close(fd);
+}
+
+TEST_F(AppCmdLine, WithoutAReachableDisplayTheProgramSaysHowToGoOnInOneLineAndEnds) {
+    MakeStaleSocket(top / "wayland-gone");
+    const std::string unserved = UnservedXDisplay();
+    // Every case starts with no display and no platform named; the case adds its own.
+    const std::vector<TEnvChange> none{
+        {"DISPLAY", {}}, {"WAYLAND_DISPLAY", {}}, {"QT_QPA_PLATFORM", {}}, {"XDG_SESSION_TYPE", {}}};
+    const std::string failLine = "Download Failed, Error=0x23.\r\n"; // the unsupported switch
+    const struct {
+        const char* what;
+        std::vector<TEnvChange> env;
+        std::vector<std::string> args;
+        bool starts;              // else it prints the one line and ends at once
+        std::string wrapper = {}; // a command that runs the program
+    } cases[] = {
+        {"no display named", {}, {}, false},
+        {"an X display nobody serves, unattended",
+         {{"DISPLAY", unserved}},
+         {"-CP=FM33LC046N", "-LF=A.HEX"},
+         false},
+        {"a Wayland socket nobody listens on",
+         {{"WAYLAND_DISPLAY", "wayland-gone"}, {"XDG_RUNTIME_DIR", top.string()}},
+         {"-XY"},
+         false},
+        {"the platform named in the environment", {{"QT_QPA_PLATFORM", "offscreen"}}, {"-XY"}, true},
+        {"the platform named on the command line", {}, {"-platform", "offscreen", "-XY"}, true},
+        {"an X display that answers", {}, {"-XY"}, true, ZQ_WITH_XVFB},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(prog / "ResDW.Txt");
+        std::vector<TEnvChange> env = none;
+        env.insert(env.end(), c.env.begin(), c.env.end());
+        const TRun run = RunProgram(prog, root, c.args, env, c.wrapper);
+        const bool saysIt = run.errText.find("scripts/with-xvfb ./run") != std::string::npos;
+        if (c.starts) {
+            EXPECT_EQ(run.status, 1) << "the run ends by itself on its unsupported switch";
+            EXPECT_EQ(ReadAll(prog / "ResDW.Txt"), failLine);
+            EXPECT_FALSE(saysIt);
+        } else {
+            EXPECT_EQ(run.status, 3);
+            EXPECT_TRUE(saysIt) << run.errText;
+            EXPECT_NE(run.errText.find("desktop session"), std::string::npos) << run.errText;
+            EXPECT_NE(run.errText.find("./run demo"), std::string::npos) << run.errText;
+            EXPECT_EQ(std::count(run.errText.begin(), run.errText.end(), '\n'), 1) << run.errText;
+            EXPECT_EQ(run.errText.back(), '\n');
+            EXPECT_FALSE(fs::exists(prog / "ResDW.Txt")) << "nothing of a run happens";
         }
     }
 }

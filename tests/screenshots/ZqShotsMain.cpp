@@ -1,13 +1,15 @@
 // zqshots <folder>: runs the operator application as the program entry builds it, in a temp
 // program folder with two simulated units linked, chooses a chip, loads an object file, and writes
-// a PNG of the main window and of each dialog into the folder, named <window>-<zh|en>.png by the
-// language the program started in (the locale's). Any message box is answered with OK and printed.
+// a PNG of the main window (with both hex views) and of each dialog into the folder, named
+// <window>-<zh|en>.png by the language the program started in (the locale's). Any message box is
+// answered with OK and printed.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -31,8 +33,10 @@
 namespace {
 
 constexpr int kSeriesFM33LC0 = 4, kPartFM33LC046N = 17;
+constexpr int kSeriesFM33LH0 = 16, kPartFM33LH026 = 0; // a chip with a data-flash area
 
 std::string OutDir, ProgDir;
+std::string OpenName = "DEMO.HEX"; // what the next file dialog picks in the program folder
 bool Failed = false;
 
 class TAnswerOk : public IDialogAnswerer {
@@ -42,7 +46,7 @@ class TAnswerOk : public IDialogAnswerer {
         return mrOk;
     }
     bool FileDialog(TFileDialog& dialog) override {
-        dialog.FileName = ProgDir + "DEMO.HEX";
+        dialog.FileName = ProgDir + OpenName;
         return true;
     }
 };
@@ -85,6 +89,20 @@ bool WaitForUnits() {
     return DevCount == TotDev;
 }
 
+// The chip button's dialog, the part chosen by its list indexes; shot as name unless that is empty.
+void ChooseChip(TQuorinVyrPrg& w, int series, int part, const std::string& name) {
+    WithModal([&] { w.DevButton->click(); },
+              [series, part, name](TForm& form) {
+                  auto& dialog = static_cast<TFM3xChipSelFm&>(form);
+                  dialog.ListBoxSeries->SetItemIndex(series);
+                  dialog.ListBoxSeries->OnClick();
+                  dialog.ListBoxChips->SetItemIndex(part);
+                  dialog.ListBoxChips->OnClick();
+                  if (!name.empty()) Shoot(dialog, name);
+                  dialog.BitBtnOK->click();
+              });
+}
+
 void ShootAll() {
     if (!QuorinVyrPrg || !QuorinVyrPrg->isVisible()) {
         QTimer::singleShot(10, ShootAll);
@@ -95,16 +113,7 @@ void ShootAll() {
         std::fprintf(stderr, "zqshots: the simulated units were not identified\n");
         Failed = true;
     }
-    WithModal([&] { w.DevButton->click(); },
-              [](TForm& form) {
-                  auto& dialog = static_cast<TFM3xChipSelFm&>(form);
-                  dialog.ListBoxSeries->SetItemIndex(kSeriesFM33LC0);
-                  dialog.ListBoxSeries->OnClick();
-                  dialog.ListBoxChips->SetItemIndex(kPartFM33LC046N);
-                  dialog.ListBoxChips->OnClick();
-                  Shoot(dialog, "chip");
-                  dialog.BitBtnOK->click();
-              });
+    ChooseChip(w, kSeriesFM33LC0, kPartFM33LC046N, "chip");
     w.SpdBtnOpen->click();
     w.ViewPageCtrl->SetActivePage(w.ChipSett);
     Shoot(w, "main");
@@ -122,6 +131,13 @@ void ShootAll() {
     ShootModal("readaddress", [&] { ShowReadAddressDialog(&w); });
     ShootModal("logsettings", [] { LogCfgForm->ShowModal(); });
     ShootModal("about", [&] { w.About1->Click(); });
+    // The data-flash view with an image, on a chip that has the area (the code view is main-flash).
+    ChooseChip(w, kSeriesFM33LH0, kPartFM33LH026, "");
+    w.SpdBtnOpen->click();
+    OpenName = "NVM.BIN";
+    w.LoadNVMData1->Click();
+    w.ViewPageCtrl->SetActivePage(w.TabSheetEEP);
+    Shoot(w, "main-eep");
     w.Close();
 }
 
@@ -131,6 +147,14 @@ void WriteObjectFile(const std::string& path) {
     for (size_t i = 0; i < image.size(); ++i)
         image[i] = static_cast<uint8_t>(i / 16 + i % 16);
     SaveHexFile(path, image, 0, 0, static_cast<uint32_t>(image.size() - 1));
+}
+
+// A binary data-flash image of one KiB: a text line over and over, and so readable in the text column.
+void WriteDataFlashFile(const std::string& path) {
+    const std::string line = "Calibration 0x5A Lot 20 Serial 0001 ";
+    std::ofstream out(path, std::ios::binary);
+    for (size_t i = 0; i < 1024; ++i)
+        out.put(line[i % line.size()]);
 }
 
 } // namespace
@@ -158,6 +182,7 @@ int main(int argc, char** argv) {
         if (gang.WriteConnectionFile(ProgDir + "ConfigQkt.ini") &&
             zqsim::WriteFwrFile(ProgDir + "ZQ100VYR.FWR", firmware)) {
             WriteObjectFile(ProgDir + "DEMO.HEX");
+            WriteDataFlashFile(ProgDir + "NVM.BIN");
             TAnswerOk answerer;
             SetDialogAnswerer(&answerer);
             // The shots start once the program entry has built its windows and runs its loop.
