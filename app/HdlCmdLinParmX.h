@@ -14,6 +14,9 @@ enum TCmdLinErr : uint8_t {
     ceNoUnit = 0x51,      // a unit in use never identified before the search's deadline
 };
 
+// The result file of an unattended run, in the program folder.
+constexpr const char* ResDwFileName = "ResDW.Txt";
+
 #include <string>
 #include <vector>
 

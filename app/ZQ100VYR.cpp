@@ -1,6 +1,7 @@
 #include "ZQ100VYR.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "ConfigLog.h"
 #include "ConfigSN.h"
 #include "DisplayReach.h"
+#include "HdlCmdLinParmX.h"
 #include "KQ2xVyrMain.h"
 #include "LanguagSX.h"
 #include "OpbFG0AxCfg.h"
@@ -21,6 +23,7 @@
 #include "OpbLF0xCfg.h"
 #include "OpbLH0xCfg.h"
 #include "OptionA0Cfg.h"
+#include "ProgramPath.h"
 #include "PseudoRandom.h"
 #include "QtHandOver.h"
 #include "SetOfsAddr.h"
@@ -31,6 +34,9 @@ int ProgramBlock(int argc, char** argv) {
     // An unattended run shows its window too.
     if (!PlatformChosen(argc, argv) && !DisplayReachable()) {
         std::fputs(NoDisplayLine().c_str(), stderr);
+        // As at every start: a script must not read an earlier run's result as this one's.
+        std::error_code ignored;
+        std::filesystem::remove(platform::ProgramFolder() + ResDwFileName, ignored);
         return NoDisplayStatus;
     }
     InitLanguagSX();

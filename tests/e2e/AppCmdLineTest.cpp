@@ -228,7 +228,8 @@ TEST_F(AppCmdLine, WithoutAReachableDisplayTheProgramSaysHowToGoOnInOneLineAndEn
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        fs::remove(prog / "ResDW.Txt");
+        // The result of an earlier run: never to be read as this run's.
+        std::ofstream(prog / "ResDW.Txt", std::ios::binary) << "Download Success\r\n";
         std::vector<TEnvChange> env = none;
         env.insert(env.end(), c.env.begin(), c.env.end());
         const TRun run = RunProgram(prog, root, c.args, env, c.wrapper);
@@ -244,7 +245,7 @@ TEST_F(AppCmdLine, WithoutAReachableDisplayTheProgramSaysHowToGoOnInOneLineAndEn
             EXPECT_NE(run.errText.find("./run demo"), std::string::npos) << run.errText;
             EXPECT_EQ(std::count(run.errText.begin(), run.errText.end(), '\n'), 1) << run.errText;
             EXPECT_EQ(run.errText.back(), '\n');
-            EXPECT_FALSE(fs::exists(prog / "ResDW.Txt")) << "nothing of a run happens";
+            EXPECT_FALSE(fs::exists(prog / "ResDW.Txt")) << "the old result is gone, no new one written";
         }
     }
 }
