@@ -507,12 +507,14 @@ TEST_F(UnattendedRun, EveryCommandLineEndsAndItsMistakesEndItBeforeAnyUnitIsTouc
 TEST_F(UnattendedRun, BytesAndReportsThatAreNoReplyDoNotKeepAStepAlive) {
     for (const bool reports : {false, true}) {
         SCOPED_TRACE(reports ? "status reports" : "unframed bytes");
-        StartRun(1);
+        // The configuration block's acknowledgement is taken, the first code block waits for
+        // ever (the silence is set before the run, so no reply can slip through first).
+        StartRun(1, [this] {
+            gang->Unit(0).InjectFault(TSimReq::DnldCode, TSimFault::Silence, zqsim::FaultForever);
+            DownloadAndClose();
+        });
         zqsim::TSimUnit& unit = gang->Unit(0);
         ASSERT_TRUE(PumpUntil([&] { return unit.RequestCount(TSimReq::DnldCode) == 1; }));
-        unit.InjectFault(TSimReq::Any, TSimFault::Silence, zqsim::FaultForever);
-        // The first block's acknowledgement is taken, the second block waits for ever.
-        ASSERT_TRUE(PumpUntil([&] { return unit.RequestCount(TSimReq::DnldCode) == 2; }));
         handOver.Pump();
         ASSERT_EQ(PendCmd[0], pcDnldCode);
         int sent = 0, ticks = 0;
