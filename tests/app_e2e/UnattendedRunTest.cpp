@@ -418,8 +418,6 @@ TEST_F(UnattendedRun, ARunLogThatCannotBeWrittenIsLoggedAndTurnsTheResultIntoAFa
         TLogCfgForm logForm{nullptr}; // the program entry's dialog, read at start-up
         LogCfgForm = &logForm;
         Begin();
-        for (int i = 0; i < 7; ++i) // a system-mode log is written only beyond 6 lines
-            window->AddInfoMsg("a line of the run");
         ASSERT_TRUE(RunUntilClosed([] { return DevCount == 1; }));
         EXPECT_EQ(ResultFile(), "Download Failed, Error=0x50.\r\n");
         EXPECT_EQ(gang->Unit(0).RequestCount(TSimReq::DnldCfg), 1u) << "the download itself went well";
@@ -642,6 +640,46 @@ TEST_F(UnattendedRun, AResultThatCannotBeWrittenGivesExitStatusTwoAndIsInTheRunL
     std::ifstream log(folder + "/run.log", std::ios::binary);
     const std::string text{std::istreambuf_iterator<char>(log), {}};
     EXPECT_NE(text.find("Failed to write " + folder + "/ResDW.Txt"), std::string::npos) << text;
+}
+
+// Every unattended run leaves its run log, however short the run; a run that ends in the same
+// second as the one before gets a name of its own, and the earlier log stays as it was.
+TEST_F(UnattendedRun, EveryRunLeavesItsOwnRunLogHoweverShort) {
+    const std::string logs = folder + "/VyrLogS/Vyr_2026_12_15_09_05_07";
+    const struct {
+        const char* what;
+        std::vector<std::string> args;
+        bool resultStuck; // an old ResDW.Txt that cannot be removed
+        std::string log, line;
+    } cases[] = {
+        {"an unsupported switch", {"-XY"}, false, logs + ".log", "Not Supported Command Line Command : XY"},
+        {"the same second again", {"-XY"}, false, logs + "_2.log", "Not Supported Command Line Command : XY"},
+        {"a result that cannot be written",
+         {"-CP=FM33LC046N"},
+         true,
+         logs + "_3.log",
+         "Failed to write " + folder + "/ResDW.Txt"},
+    };
+    TLogCfgForm logForm{nullptr}; // system mode, as the program entry's dialog starts
+    LogCfgForm = &logForm;
+    std::string first;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(folder + "/ResDW.Txt");
+        if (c.resultStuck) std::filesystem::create_directories(folder + "/ResDW.Txt/old");
+        Plug(1, ChipUnit());
+        Begin(c.args);
+        ASSERT_TRUE(RunUntilClosed([] { return true; }));
+        ASSERT_LE(LogLines().size(), 6u) << "a run shorter than the window's rule";
+        std::ifstream log(c.log, std::ios::binary);
+        const std::string text{std::istreambuf_iterator<char>(log), {}};
+        EXPECT_NE(text.find(c.line), std::string::npos) << text;
+        if (first.empty()) first = text;
+        NextCase();
+    }
+    std::ifstream log(logs + ".log", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(log), {}), first) << "no log replaces another";
+    LogCfgForm = nullptr;
 }
 
 TEST_F(UnattendedRun, TheExitStatusIsZeroOnlyAfterDownloadSuccess) {
