@@ -317,6 +317,58 @@ TEST_F(UnattendedRun, EveryRunEndsAndASearchWithoutEveryNamedUnitFailsBeforeAnyD
     }
 }
 
+// A connection file that names no port for a unit in use is a mistake named at once: the run ends
+// with 0x51 before any port is opened, instead of searching 20 s for a port without a name.
+TEST_F(UnattendedRun, AConnectionFileWithoutAPortForAUnitInUseEndsTheRunAtOnce) {
+    const std::string noPort = " : No port named in ConfigQkt.ini!";
+    const struct {
+        const char* what;
+        std::string ini;
+        std::vector<std::string> logged;
+        uint16_t lang = platform::LANGID_EN_US;
+    } cases[] = {
+        {"TOTDEV beyond its DEV lines", "x\n[Connection]\nTOTDEV=3\nDEV1=COM1\nDEV2=COM2\n", {"C3" + noPort}},
+        {"two units without a line",
+         "x\n[Connection]\nTOTDEV=4\nDEV1=COM1\nDEV2=COM2\n",
+         {"C3" + noPort, "C4" + noPort}},
+        {"a DEV line without a port", "x\n[Connection]\nTOTDEV=2\nDEV1=COM1\nDEV2=\n", {"C2" + noPort}},
+        {"no DEV line", "x\n[Connection]\nTOTDEV=1\n", {"C1" + noPort}},
+        {"no section", "x\nDEV1=COM1\n", {"C1" + noPort}},
+        {"an empty file", "", {"C1" + noPort}},
+        {"in Chinese",
+         "x\n[Connection]\nTOTDEV=3\nDEV1=COM1\nDEV2=COM2\n",
+         {"C3 : ConfigQkt.ini 中未指定端口！"},
+         platform::LANGID_ZH_CN},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Plug(2, ChipUnit());
+        std::ofstream(folder + "/ConfigQkt.ini", std::ios::binary) << c.ini;
+        const uint16_t lang = c.lang;
+        platform::SetSystemLangIdOverride([lang] { return lang; });
+        Begin();
+        ASSERT_TRUE(RunUntilClosed([] { return true; }, 100)) << "the run must end";
+        EXPECT_EQ(ResultFile(), "Download Failed, Error=0x51.\r\n");
+        EXPECT_EQ(steps, 1u) << "ended at the first ticks";
+        for (const std::string& line : c.logged)
+            EXPECT_TRUE(Logged(line)) << line;
+        const auto lines = LogLines();
+        EXPECT_EQ(
+            std::count_if(lines.begin(), lines.end(),
+                          [](const std::string& l) { return l.find("ConfigQkt.ini") != std::string::npos; }),
+            static_cast<std::ptrdiff_t>(c.logged.size()));
+        EXPECT_FALSE(std::any_of(lines.begin(), lines.end(), [](const std::string& l) {
+            return l.find("No programmer answered") != std::string::npos;
+        }));
+        for (int u = 0; u < 2; ++u)
+            EXPECT_EQ(gang->Unit(u).RequestCount(TSimReq::Probe), 0u) << "no port is opened, unit " << u;
+        EXPECT_EQ(runs, 0);
+        EXPECT_TRUE(dialogs.Messages.empty());
+        platform::SetSystemLangIdOverride([] { return platform::LANGID_EN_US; });
+        NextCase();
+    }
+}
+
 TEST_F(UnattendedRun, AnUnidentifiedPortIsProbedAgainEverySecondAndOpenedAgainWhenItWasAway) {
     // A unit that restarts more slowly than the 500 ms wait after its upgrade: its port is away at
     // the search after the upgrade and back a little later.

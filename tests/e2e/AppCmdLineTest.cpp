@@ -131,6 +131,15 @@ TEST_F(AppCmdLine, TheProgramDownloadsToEveryUnitAndLeavesItsResultLine) {
          1,
          false,
          "Not Supported Command Line Command : XY"},
+        {"a unit without a port in ConfigQkt.ini",
+         {"-CP=FM33LC046N", "-LF=A.HEX"},
+         "Download Failed, Error=0x51.\r\n",
+         0,
+         "3",
+         "",
+         1,
+         false,
+         "C3 : No port named in ConfigQkt.ini!"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
