@@ -369,6 +369,24 @@ TEST_F(UnattendedRun, AConnectionFileWithoutAPortForAUnitInUseEndsTheRunAtOnce) 
     }
 }
 
+// A port the connection file names that leads to a character device other than a tty (here a
+// memory device; a watchdog would start counting at its open) is never opened, not at the search
+// and not at the probes again every second: the run ends as if the unit were missing.
+TEST_F(UnattendedRun, APortThatLeadsToNoTtyIsNeverOpened) {
+    const std::string node = root + "/mem";
+    if (::mknod(node.c_str(), S_IFCHR | 0600, makedev(1, 5)) != 0)
+        GTEST_SKIP() << "a device node of its own needs the right to make one";
+    Plug(1, ChipUnit());
+    std::filesystem::create_symlink(node, root + "/dev/COM2");
+    NameUnits(2);
+    fakedev::TOpenWatch watch(node);
+    Begin();
+    ASSERT_TRUE(RunUntilClosed([] { return DevLinked[0] == 1; }));
+    EXPECT_EQ(ResultFile(), "Download Failed, Error=0x51.\r\n");
+    EXPECT_TRUE(Logged("C2 : No programmer answered in COM2!"));
+    EXPECT_EQ(watch.Opens(), 0);
+}
+
 TEST_F(UnattendedRun, AnUnidentifiedPortIsProbedAgainEverySecondAndOpenedAgainWhenItWasAway) {
     // A unit that restarts more slowly than the 500 ms wait after its upgrade: its port is away at
     // the search after the upgrade and back a little later.
