@@ -27,11 +27,15 @@ std::vector<std::string> SplitLines(const std::string& text) {
     return lines;
 }
 
-void SaveMemoLines(const std::string& fileName, const ILogMemo& memo) {
-    TOutFile out(fileName);
+void WriteMemoLines(TOutFile& out, const ILogMemo& memo) {
     for (int i = 0; i < memo.LineCount(); ++i)
         out.WriteLine(memo.Line(i));
     out.Close();
+}
+
+void SaveMemoLines(const std::string& fileName, const ILogMemo& memo) {
+    TOutFile out(fileName);
+    WriteMemoLines(out, memo);
 }
 
 // Room for the runs that end in one second; beyond it the save fails like any other.
@@ -48,9 +52,7 @@ void SaveMemoLinesAsNew(const std::string& stem, const ILogMemo& memo) {
             if (n >= MaxSysLogsPerName) throw;
         }
     }
-    for (int i = 0; i < memo.LineCount(); ++i)
-        out->WriteLine(memo.Line(i));
-    out->Close();
+    WriteMemoLines(*out, memo);
 }
 
 bool Exists(const std::string& fileName) {
