@@ -11,7 +11,8 @@ enum TCmdLinErr : uint8_t {
     ceDnldFailed = 0x50,  // a unit's download failed or timed out, no download could start, or the
                           // run could not go on (an old result file that stays, a connection file
                           // that cannot be read, a run log that cannot be written)
-    ceNoUnit = 0x51,      // a unit in use never identified before the search's deadline
+    ceNoUnit = 0x51,      // a unit in use never identified before the search's deadline, or one that
+                          // the connection file gives no port
 };
 
 // The result file of an unattended run, in the program folder.

@@ -97,7 +97,21 @@ void TQuorinVyrPrg::BitBtnFindDevClick() {
     ComboBoxCOM->ClearItems();
     portsNamed_ = FindDevPorts();
     LayoutGauges(TotDev);
+    // An unattended run cannot wait for a unit that the connection file gives no port.
+    if (CmdLinMode && portsNamed_ && !CheckNamedPorts()) return;
     SearchDevices();
+}
+
+bool TQuorinVyrPrg::CheckNamedPorts() {
+    bool named = true;
+    for (int u = 0; u < UnitsInUse(); ++u) {
+        if (u < ComboBoxCOM->ItemCount() && !ComboBoxCOM->Item(u).empty()) continue;
+        LogUnitMsg(SelLangStr("No port named in ConfigQkt.ini!", "ConfigQkt.ini 中未指定端口！"),
+                   static_cast<uint8_t>(u));
+        named = false;
+    }
+    if (!named) CmdLinFail(ceNoUnit);
+    return named;
 }
 
 bool TQuorinVyrPrg::RunDevSearch() {
@@ -108,13 +122,13 @@ bool TQuorinVyrPrg::RunDevSearch() {
     // A connection file that cannot be read must not raise into a box that nobody closes.
     try {
         BitBtnFindDevClick();
-        return true;
     } catch (const std::exception& e) {
         AddInfoMsg(e.what());
         CmdLinFail(ceDnldFailed);
-        Timer2->SetEnabled(false);
-        return false;
     }
+    if (!CmdLinFailed()) return true;
+    Timer2->SetEnabled(false);
+    return false;
 }
 
 void TQuorinVyrPrg::SearchDevices() {

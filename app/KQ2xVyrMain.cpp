@@ -356,7 +356,7 @@ bool TQuorinVyrPrg::WriteRunLog() {
     }
     TBoxText failure;
     try {
-        WriteLogFile(LogCfgForm, failure);
+        WriteUnattendedLogFile(LogCfgForm, failure);
     } catch (const std::exception& e) {
         failure.ShowMessage(e.what());
     }

@@ -258,8 +258,12 @@ class TQuorinVyrPrg : public TForm, public IMainWindowLink {
     void RemovePortBoxItem(const std::string& portName);
     bool UnattendedDnldFailed() const;
     void EndUnattendedRun();
-    // A device search; in command-line mode one that raises ends the run instead. False then.
+    // A device search; in command-line mode one that raises, or a connection file that names no
+    // port for a unit in use, ends the run instead. False then.
     bool RunDevSearch();
+    // Command-line mode, ports from the connection file: false, with a line for each unit in use
+    // that the file gives no port and the run failed with 0x51, unless every one has a port.
+    bool CheckNamedPorts();
     void ProbeUnit(int unit);
     // Command-line mode: the unidentified listed ports, opened again where closed, once a second.
     void ReprobeUnidentified();

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <vector>
 
@@ -26,11 +27,32 @@ std::vector<std::string> SplitLines(const std::string& text) {
     return lines;
 }
 
-void SaveMemoLines(const std::string& fileName, const ILogMemo& memo) {
-    TOutFile out(fileName);
+void WriteMemoLines(TOutFile& out, const ILogMemo& memo) {
     for (int i = 0; i < memo.LineCount(); ++i)
         out.WriteLine(memo.Line(i));
     out.Close();
+}
+
+void SaveMemoLines(const std::string& fileName, const ILogMemo& memo) {
+    TOutFile out(fileName);
+    WriteMemoLines(out, memo);
+}
+
+// Room for the runs that end in one second; beyond it the save fails like any other.
+constexpr int MaxSysLogsPerName = 9999;
+
+// The memo's lines in a new file: stem + ".log", else stem + "_2.log", "_3.log", ... for the first
+// name that is free. A file that stands there is never replaced.
+void SaveMemoLinesAsNew(const std::string& stem, const ILogMemo& memo) {
+    std::optional<TOutFile> out;
+    for (int n = 1; !out; ++n) {
+        try {
+            out.emplace((n == 1 ? stem : stem + "_" + std::to_string(n)) + ".log", TOutMode::omNew);
+        } catch (const EFileExists&) {
+            if (n >= MaxSysLogsPerName) throw;
+        }
+    }
+    WriteMemoLines(*out, memo);
 }
 
 bool Exists(const std::string& fileName) {
@@ -127,13 +149,14 @@ bool IsPlainFilePath(const std::string& fileName) {
     return !std::filesystem::exists(st) || std::filesystem::is_regular_file(st);
 }
 
-void WriteSysLogFile(const std::string& appDir, const ILogMemo& memo, IMessageSink* box) {
+void WriteSysLogFile(const std::string& appDir, const ILogMemo& memo, IMessageSink* box, bool unattended) {
     const std::string folder = appDir + SysLogFolder;
     std::error_code ec;
     std::filesystem::create_directory(folder, ec);
-    if (memo.LineCount() <= 6) return;
+    if (!unattended && memo.LineCount() <= 6) return;
     try {
-        SaveMemoLines(folder + SysLogFileName(platform::Now()), memo);
+        const std::string name = SysLogFileName(platform::Now());
+        SaveMemoLinesAsNew(folder + name.substr(0, name.size() - 4), memo); // without ".log"
     } catch (const EInOutError&) {
         if (box) box->ShowMessage(SelLangStr("Write Log File error!", "写入日志文件错误！"));
     }
@@ -156,9 +179,10 @@ void WriteCusLogFile(const TLogCfg& cfg, const ILogMemo& memo) {
         out << memo.Line(i) << "\r\n";
 }
 
-void WriteLogFile(const TLogCfg& cfg, const std::string& appDir, const ILogMemo& memo, IMessageSink* box) {
+void WriteLogFile(const TLogCfg& cfg, const std::string& appDir, const ILogMemo& memo, IMessageSink* box,
+                  bool unattended) {
     if (cfg.Mode == 0)
-        WriteSysLogFile(appDir, memo, box);
+        WriteSysLogFile(appDir, memo, box, unattended);
     else
         WriteCusLogFile(cfg, memo);
 }

@@ -50,10 +50,13 @@ std::string SysLogFileName(const platform::TLocalDateTime& t);
 // a regular file already under that name (a folder, device or pipe is refused).
 bool IsPlainFilePath(const std::string& fileName);
 
-// System mode: a new time-stamped file in appDir + SysLogFolder, written only when the memo holds
-// more than 6 lines; a failure shows "Write Log File error!" in box and the program goes on.
-void WriteSysLogFile(const std::string& appDir, const ILogMemo& memo, IMessageSink* box);
+// System mode: a new time-stamped file in appDir + SysLogFolder, written by the window only when the
+// memo holds more than 6 lines, by an unattended run whatever it holds. A name already taken (runs
+// that end in the same second) gets "_2", "_3", ... before ".log": no log replaces another. A
+// failure shows "Write Log File error!" in box and the program goes on.
+void WriteSysLogFile(const std::string& appDir, const ILogMemo& memo, IMessageSink* box, bool unattended);
 // Customer mode: the named file replaced (file modes 0 and 1; a failure raises EInOutError) or
 // appended to (file mode 2; a failure is silent). An empty name writes nothing.
 void WriteCusLogFile(const TLogCfg& cfg, const ILogMemo& memo);
-void WriteLogFile(const TLogCfg& cfg, const std::string& appDir, const ILogMemo& memo, IMessageSink* box);
+void WriteLogFile(const TLogCfg& cfg, const std::string& appDir, const ILogMemo& memo, IMessageSink* box,
+                  bool unattended);

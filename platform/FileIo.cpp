@@ -103,8 +103,13 @@ void ReplaceFileContent(const std::string& fileName, std::span<const uint8_t> by
     }
 }
 
-TOutFile::TOutFile(const std::string& fileName) : Name(fileName), File(std::fopen(fileName.c_str(), "wb")) {
-    if (!File) throw EInOutError(ErrorText("Cannot create file", Name, errno));
+TOutFile::TOutFile(const std::string& fileName, TOutMode mode)
+    : Name(fileName), File(std::fopen(fileName.c_str(), mode == TOutMode::omNew ? "wbx" : "wb")) {
+    if (File) return;
+    const int err = errno;
+    if (mode == TOutMode::omNew && err == EEXIST)
+        throw EFileExists(ErrorText("Cannot create file", Name, err));
+    throw EInOutError(ErrorText("Cannot create file", Name, err));
 }
 
 TOutFile::~TOutFile() {

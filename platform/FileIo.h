@@ -25,11 +25,21 @@ uint32_t ReadFileHead(const std::string& fileName, std::span<uint8_t> buf, uint3
 // was and EInOutError is raised.
 void ReplaceFileContent(const std::string& fileName, std::span<const uint8_t> bytes);
 
+// The name of a file that TOutFile was to create anew is taken.
+class EFileExists : public EInOutError {
+  public:
+    using EInOutError::EInOutError;
+};
+
+// How TOutFile takes its name: a file that stands there is truncated, or the name must be free
+// (EFileExists when anything stands there; the test and the creation are one step).
+enum class TOutMode { omReplace, omNew };
+
 // A file created (or truncated) for writing. Close() reports a full disk that only shows at the
 // last flush; a file that was never closed is closed without a check by the destructor.
 class TOutFile {
   public:
-    explicit TOutFile(const std::string& fileName);
+    explicit TOutFile(const std::string& fileName, TOutMode mode = TOutMode::omReplace);
     ~TOutFile();
     TOutFile(const TOutFile&) = delete;
     TOutFile& operator=(const TOutFile&) = delete;

@@ -5,11 +5,13 @@
 #include <asm/termbits.h>
 #include <dirent.h>
 #include <fcntl.h>
+#include <filesystem>
 #include <linux/serial.h>
 #include <optional>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include "ComName.h"
@@ -20,11 +22,30 @@ namespace {
 
 std::function<bool(int, TTtyCounters&)> counterSource;
 
-// The device number of the character device that the COM name resolves to; none for anything
-// else, which is therefore never opened (an open can have effects of its own).
+// The kernel's fixed majors of the Unix98 pty slaves, which it lists nowhere in sys/dev/char.
+constexpr unsigned PtySlaveMajorFirst = 136, PtySlaveMajorLast = 143;
+
+// A character device of the tty class: its entry <root>/sys/dev/char/MAJ:MIN has the subsystem
+// <root>/sys/class/tty. Without an entry only a pty slave is one.
+bool IsTtyClassDevice(dev_t device) {
+    namespace fs = std::filesystem;
+    std::string root = DeviceRoot();
+    if (root.back() != '/') root += '/';
+    const fs::path entry = fs::path(root + "sys/dev/char") /
+                           (std::to_string(major(device)) + ":" + std::to_string(minor(device)));
+    std::error_code ec;
+    if (!fs::exists(fs::symlink_status(entry, ec)))
+        return major(device) >= PtySlaveMajorFirst && major(device) <= PtySlaveMajorLast;
+    return fs::equivalent(entry / "subsystem", root + "sys/class/tty", ec);
+}
+
+// The device number of the tty that the COM name resolves to; none for anything else (another
+// character device, a file), which is therefore never opened (an open can have effects of its
+// own: a watchdog starts counting).
 std::optional<dev_t> ComDevice(const std::string& path) {
     struct stat st {};
     if (path.empty() || ::stat(path.c_str(), &st) != 0 || !S_ISCHR(st.st_mode)) return std::nullopt;
+    if (!IsTtyClassDevice(st.st_rdev)) return std::nullopt;
     return st.st_rdev;
 }
 
@@ -56,15 +77,15 @@ bool ProcessHolds(const char* pid, dev_t device) {
     return holds;
 }
 
-// A tty that another process opened without locking it is in use all the same: its open files
-// are the entries of /proc/<pid>/fd. This process's own opens lock (see OpenComTty).
-bool HeldByOtherProcess(dev_t device) {
+// A tty that a process opened without locking it is in use all the same: its open files are the
+// entries of /proc/<pid>/fd. This process counts as well: an exclusive open fails on a port that
+// its own caller holds, whichever way the caller opened it.
+bool HeldByAnyProcess(dev_t device) {
     DIR* proc = ::opendir("/proc");
     if (!proc) return false;
-    const std::string self = std::to_string(::getpid());
     bool held = false;
     while (const dirent* e = ::readdir(proc)) {
-        if (e->d_name[0] < '1' || e->d_name[0] > '9' || self == e->d_name) continue;
+        if (e->d_name[0] < '1' || e->d_name[0] > '9') continue;
         if (ProcessHolds(e->d_name, device)) {
             held = true;
             break;
@@ -74,13 +95,13 @@ bool HeldByOtherProcess(dev_t device) {
     return held;
 }
 
-// The character device of the COM name, opened when no other process holds it, without becoming
+// The tty of the COM name, opened when no process holds it, without becoming
 // the controlling tty and without waiting for a carrier; -1 otherwise. The open must reach the
 // device that was tested, or it is closed again.
 int OpenFreeDevice(const std::string& comName) {
     const std::string path = ResolveComName(comName);
     const std::optional<dev_t> device = ComDevice(path);
-    if (!device || HeldByOtherProcess(*device)) return -1;
+    if (!device || HeldByAnyProcess(*device)) return -1;
     const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd >= 0 && !IsDevice(fd, *device)) {
         ::close(fd);

@@ -3,11 +3,13 @@
 // exclusive open, line settings, purge, error and modem counters, the output queue.
 //
 // Exclusive means TIOCEXCL (keeps out other openers without privileges) plus an flock on the open
-// file (keeps out every other opener that tests it, this process included). A tty that another
-// process holds open without either is in use too: it is looked for among the /proc/<pid>/fd
-// entries that this process may read (its own user's processes; every process for root). A COM
-// name is opened only when it resolves to a character device. Every call on an fd reports failure
-// instead of raising.
+// file (keeps out every other opener that tests it, this process included). A tty that any
+// process, this one included, holds open without either is in use too: it is looked for among the
+// /proc/<pid>/fd entries that this process may read (its own user's processes; every process for
+// root). A COM name is opened only when it resolves to a tty: a character device whose entry
+// <root>/sys/dev/char/MAJ:MIN belongs to the class <root>/sys/class/tty, or, without an entry, a
+// pty slave (majors 136..143, which the kernel lists nowhere there); never another character
+// device. Every call on an fd reports failure instead of raising.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -27,8 +29,8 @@ struct TTtyLine {
 };
 
 // The non-blocking fd of the tty that the COM name resolves to, opened exclusively, or -1 when
-// the name resolves to no character device, another process holds it, the open fails, the device
-// is no tty, or someone else holds it locked. Nothing is left open on failure.
+// the name resolves to no tty, a process (this one too) holds it, the open fails, the device
+// refuses the tty calls, or someone else holds it locked. Nothing is left open on failure.
 int OpenComTty(const std::string& comName);
 void CloseComTty(int fd);
 

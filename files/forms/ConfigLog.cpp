@@ -156,10 +156,11 @@ void ReadLogCfg(TLogCfgForm* Form) {
 
 void WriteLogFile(TLogCfgForm* Form) {
     TMessageBoxSink box;
-    WriteLogFile(Form, box);
+    if (!Form || !LogMemo) return;
+    ::WriteLogFile(Form->Settings(), AppDir, *LogMemo, &box, false);
 }
 
-void WriteLogFile(TLogCfgForm* Form, IMessageSink& box) {
+void WriteUnattendedLogFile(TLogCfgForm* Form, IMessageSink& box) {
     if (!Form || !LogMemo) return;
-    ::WriteLogFile(Form->Settings(), AppDir, *LogMemo, &box);
+    ::WriteLogFile(Form->Settings(), AppDir, *LogMemo, &box, true);
 }

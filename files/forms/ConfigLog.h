@@ -50,7 +50,8 @@ std::string GetLogFileName(const TLogCfgForm& Form);
 std::string LogCfgFilePath();
 // The settings file into the dialog's controls; a missing or unreadable file leaves them.
 void ReadLogCfg(TLogCfgForm* Form);
-// The run log from LogMemo by the dialog's settings. A failure of the system mode is told to box
-// (the other one: a message box); one of the customer mode raises EInOutError.
+// The run log from LogMemo by the dialog's settings. A failure of the system mode is told in a
+// message box (the unattended one: to box); one of the customer mode raises EInOutError. An
+// unattended run's system-mode log is written however few lines it holds.
 void WriteLogFile(TLogCfgForm* Form);
-void WriteLogFile(TLogCfgForm* Form, IMessageSink& box);
+void WriteUnattendedLogFile(TLogCfgForm* Form, IMessageSink& box);

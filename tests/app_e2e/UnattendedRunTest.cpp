@@ -317,6 +317,76 @@ TEST_F(UnattendedRun, EveryRunEndsAndASearchWithoutEveryNamedUnitFailsBeforeAnyD
     }
 }
 
+// A connection file that names no port for a unit in use is a mistake named at once: the run ends
+// with 0x51 before any port is opened, instead of searching 20 s for a port without a name.
+TEST_F(UnattendedRun, AConnectionFileWithoutAPortForAUnitInUseEndsTheRunAtOnce) {
+    const std::string noPort = " : No port named in ConfigQkt.ini!";
+    const struct {
+        const char* what;
+        std::string ini;
+        std::vector<std::string> logged;
+        uint16_t lang = platform::LANGID_EN_US;
+    } cases[] = {
+        {"TOTDEV beyond its DEV lines", "x\n[Connection]\nTOTDEV=3\nDEV1=COM1\nDEV2=COM2\n", {"C3" + noPort}},
+        {"two units without a line",
+         "x\n[Connection]\nTOTDEV=4\nDEV1=COM1\nDEV2=COM2\n",
+         {"C3" + noPort, "C4" + noPort}},
+        {"a DEV line without a port", "x\n[Connection]\nTOTDEV=2\nDEV1=COM1\nDEV2=\n", {"C2" + noPort}},
+        {"no DEV line", "x\n[Connection]\nTOTDEV=1\n", {"C1" + noPort}},
+        {"no section", "x\nDEV1=COM1\n", {"C1" + noPort}},
+        {"an empty file", "", {"C1" + noPort}},
+        {"in Chinese",
+         "x\n[Connection]\nTOTDEV=3\nDEV1=COM1\nDEV2=COM2\n",
+         {"C3 : ConfigQkt.ini 中未指定端口！"},
+         platform::LANGID_ZH_CN},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Plug(2, ChipUnit());
+        std::ofstream(folder + "/ConfigQkt.ini", std::ios::binary) << c.ini;
+        const uint16_t lang = c.lang;
+        platform::SetSystemLangIdOverride([lang] { return lang; });
+        Begin();
+        ASSERT_TRUE(RunUntilClosed([] { return true; }, 100)) << "the run must end";
+        EXPECT_EQ(ResultFile(), "Download Failed, Error=0x51.\r\n");
+        EXPECT_EQ(steps, 1u) << "ended at the first ticks";
+        for (const std::string& line : c.logged)
+            EXPECT_TRUE(Logged(line)) << line;
+        const auto lines = LogLines();
+        EXPECT_EQ(
+            std::count_if(lines.begin(), lines.end(),
+                          [](const std::string& l) { return l.find("ConfigQkt.ini") != std::string::npos; }),
+            static_cast<std::ptrdiff_t>(c.logged.size()));
+        EXPECT_FALSE(std::any_of(lines.begin(), lines.end(), [](const std::string& l) {
+            return l.find("No programmer answered") != std::string::npos;
+        }));
+        for (int u = 0; u < 2; ++u)
+            EXPECT_EQ(gang->Unit(u).RequestCount(TSimReq::Probe), 0u) << "no port is opened, unit " << u;
+        EXPECT_EQ(runs, 0);
+        EXPECT_TRUE(dialogs.Messages.empty());
+        platform::SetSystemLangIdOverride([] { return platform::LANGID_EN_US; });
+        NextCase();
+    }
+}
+
+// A port the connection file names that leads to a character device other than a tty (here a
+// memory device; a watchdog would start counting at its open) is never opened, not at the search
+// and not at the probes again every second: the run ends as if the unit were missing.
+TEST_F(UnattendedRun, APortThatLeadsToNoTtyIsNeverOpened) {
+    const std::string node = root + "/mem";
+    if (::mknod(node.c_str(), S_IFCHR | 0600, makedev(1, 5)) != 0)
+        GTEST_SKIP() << "a device node of its own needs the right to make one";
+    Plug(1, ChipUnit());
+    std::filesystem::create_symlink(node, root + "/dev/COM2");
+    NameUnits(2);
+    fakedev::TOpenWatch watch(node);
+    Begin();
+    ASSERT_TRUE(RunUntilClosed([] { return DevLinked[0] == 1; }));
+    EXPECT_EQ(ResultFile(), "Download Failed, Error=0x51.\r\n");
+    EXPECT_TRUE(Logged("C2 : No programmer answered in COM2!"));
+    EXPECT_EQ(watch.Opens(), 0);
+}
+
 TEST_F(UnattendedRun, AnUnidentifiedPortIsProbedAgainEverySecondAndOpenedAgainWhenItWasAway) {
     // A unit that restarts more slowly than the 500 ms wait after its upgrade: its port is away at
     // the search after the upgrade and back a little later.
@@ -418,8 +488,6 @@ TEST_F(UnattendedRun, ARunLogThatCannotBeWrittenIsLoggedAndTurnsTheResultIntoAFa
         TLogCfgForm logForm{nullptr}; // the program entry's dialog, read at start-up
         LogCfgForm = &logForm;
         Begin();
-        for (int i = 0; i < 7; ++i) // a system-mode log is written only beyond 6 lines
-            window->AddInfoMsg("a line of the run");
         ASSERT_TRUE(RunUntilClosed([] { return DevCount == 1; }));
         EXPECT_EQ(ResultFile(), "Download Failed, Error=0x50.\r\n");
         EXPECT_EQ(gang->Unit(0).RequestCount(TSimReq::DnldCfg), 1u) << "the download itself went well";
@@ -644,6 +712,46 @@ TEST_F(UnattendedRun, AResultThatCannotBeWrittenGivesExitStatusTwoAndIsInTheRunL
     std::ifstream log(folder + "/run.log", std::ios::binary);
     const std::string text{std::istreambuf_iterator<char>(log), {}};
     EXPECT_NE(text.find("Failed to write " + folder + "/ResDW.Txt"), std::string::npos) << text;
+}
+
+// Every unattended run leaves its run log, however short the run; a run that ends in the same
+// second as the one before gets a name of its own, and the earlier log stays as it was.
+TEST_F(UnattendedRun, EveryRunLeavesItsOwnRunLogHoweverShort) {
+    const std::string logs = folder + "/VyrLogS/Vyr_2026_12_15_09_05_07";
+    const struct {
+        const char* what;
+        std::vector<std::string> args;
+        bool resultStuck; // an old ResDW.Txt that cannot be removed
+        std::string log, line;
+    } cases[] = {
+        {"an unsupported switch", {"-XY"}, false, logs + ".log", "Not Supported Command Line Command : XY"},
+        {"the same second again", {"-XY"}, false, logs + "_2.log", "Not Supported Command Line Command : XY"},
+        {"a result that cannot be written",
+         {"-CP=FM33LC046N"},
+         true,
+         logs + "_3.log",
+         "Failed to write " + folder + "/ResDW.Txt"},
+    };
+    TLogCfgForm logForm{nullptr}; // system mode, as the program entry's dialog starts
+    LogCfgForm = &logForm;
+    std::string first;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(folder + "/ResDW.Txt");
+        if (c.resultStuck) std::filesystem::create_directories(folder + "/ResDW.Txt/old");
+        Plug(1, ChipUnit());
+        Begin(c.args);
+        ASSERT_TRUE(RunUntilClosed([] { return true; }));
+        ASSERT_LE(LogLines().size(), 6u) << "a run shorter than the window's rule";
+        std::ifstream log(c.log, std::ios::binary);
+        const std::string text{std::istreambuf_iterator<char>(log), {}};
+        EXPECT_NE(text.find(c.line), std::string::npos) << text;
+        if (first.empty()) first = text;
+        NextCase();
+    }
+    std::ifstream log(logs + ".log", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(log), {}), first) << "no log replaces another";
+    LogCfgForm = nullptr;
 }
 
 TEST_F(UnattendedRun, TheExitStatusIsZeroOnlyAfterDownloadSuccess) {

@@ -128,6 +128,7 @@ TEST_F(AppCmdLine, TheProgramDownloadsToEveryUnitAndLeavesItsResultLine) {
         std::string logCfg;       // KezLogX.cfg, when there is one
         int status;               // 0 success, 1 a failure line, 2 no result line could be written
         bool resultStuck = false; // an old ResDW.Txt that cannot be removed or replaced
+        std::string logLine = ""; // a line of the run log (system mode, VyrLogS), when given
     } cases[] = {
         {"good", {"-CP=FM33LC046N", "-LF=A.HEX"}, "Download Success\r\n", 64, "2", "", 0},
         {"missing file",
@@ -159,6 +160,24 @@ TEST_F(AppCmdLine, TheProgramDownloadsToEveryUnitAndLeavesItsResultLine) {
          badLog,
          1},
         {"result that cannot be written", {"-CP=FM33LC046N", "-LF=A.HEX"}, "", 0, "2", "", 2, true},
+        {"a short run leaves its log",
+         {"-XY"},
+         "Download Failed, Error=0x23.\r\n",
+         0,
+         "2",
+         "",
+         1,
+         false,
+         "Not Supported Command Line Command : XY"},
+        {"a unit without a port in ConfigQkt.ini",
+         {"-CP=FM33LC046N", "-LF=A.HEX"},
+         "Download Failed, Error=0x51.\r\n",
+         0,
+         "3",
+         "",
+         1,
+         false,
+         "C3 : No port named in ConfigQkt.ini!"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -174,6 +193,13 @@ TEST_F(AppCmdLine, TheProgramDownloadsToEveryUnitAndLeavesItsResultLine) {
         if (!c.resultStuck) {
             EXPECT_EQ(ReadAll(prog / "ResDW.Txt"), c.result);
         }
+        if (!c.logLine.empty()) {
+            std::string logs;
+            for (const auto& log : fs::directory_iterator(prog / "VyrLogS"))
+                logs += ReadAll(log.path());
+            EXPECT_NE(logs.find(c.logLine), std::string::npos) << logs;
+        }
+        fs::remove_all(prog / "VyrLogS");
         for (int u = 0; u < gang.Count(); ++u) {
             EXPECT_EQ(gang.Unit(u).RequestCount(zqsim::TSimReq::DnldCode), c.codeBlocks) << "unit " << u;
             EXPECT_TRUE(gang.Unit(u).Violations().empty()) << "unit " << u;

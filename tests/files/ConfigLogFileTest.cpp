@@ -122,11 +122,32 @@ TEST_F(ConfigLogFileTest, SettingsFileIsWrittenAndReadBack) {
 TEST_F(ConfigLogFileTest, SystemLogIsNamedByDateAndTimeAndNeedsMoreThanSixLines) {
     EXPECT_EQ(SysLogFileName({2024, 5, 6, 14, 3, 7, 0}), "/Vyr_2024_05_06_14_03_07.log");
     TBoxes boxes;
-    WriteSysLogFile(Dir, MemoOf(6), &boxes);
+    WriteSysLogFile(Dir, MemoOf(6), &boxes, false);
     EXPECT_TRUE(std::filesystem::is_empty(Dir + SysLogFolder));
     const TLines seven = MemoOf(7);
-    WriteSysLogFile(Dir, seven, &boxes);
+    WriteSysLogFile(Dir, seven, &boxes, false);
     EXPECT_EQ(ReadFileText(Dir + SysLogFolder + "/Vyr_2024_05_06_14_03_07.log"), Joined(seven));
+    EXPECT_TRUE(boxes.Texts.empty());
+}
+
+// An unattended run keeps its log however short it is; a run of the same second gets the next free
+// name, and no log ever replaces another.
+TEST_F(ConfigLogFileTest, UnattendedRunsKeepEveryLogAndNoLogReplacesAnother) {
+    const std::string logs = Dir + SysLogFolder + "/Vyr_2024_05_06_14_03_07";
+    TBoxes boxes;
+    const TLines one = MemoOf(1), two = MemoOf(2), eight = MemoOf(8);
+    WriteSysLogFile(Dir, one, &boxes, true);
+    WriteSysLogFile(Dir, two, &boxes, true);
+    WriteSysLogFile(Dir, MemoOf(6), &boxes, false); // the window's rule stays
+    WriteSysLogFile(Dir, eight, &boxes, false);
+    EXPECT_EQ(ReadFileText(logs + ".log"), Joined(one));
+    EXPECT_EQ(ReadFileText(logs + "_2.log"), Joined(two));
+    EXPECT_EQ(ReadFileText(logs + "_3.log"), Joined(eight));
+    EXPECT_FALSE(std::filesystem::exists(logs + "_4.log"));
+    // A name taken by something that is no file is passed over as well.
+    std::filesystem::create_directory(logs + "_4.log");
+    WriteSysLogFile(Dir, one, &boxes, true);
+    EXPECT_EQ(ReadFileText(logs + "_5.log"), Joined(one));
     EXPECT_TRUE(boxes.Texts.empty());
 }
 
@@ -136,7 +157,7 @@ TEST_F(ConfigLogFileTest, SystemLogThatCannotBeWrittenShowsTheErrorBox) {
     blocker.Close();
     TBoxes boxes;
     IsEnglish = 0;
-    WriteSysLogFile(Dir, MemoOf(8), &boxes);
+    WriteSysLogFile(Dir, MemoOf(8), &boxes, false);
     EXPECT_EQ(boxes.Texts, std::vector<std::string>{"写入日志文件错误！"});
 }
 
@@ -170,10 +191,10 @@ TEST_F(ConfigLogFileTest, CustomerLogGoesOnlyToAPlainFile) {
 
 TEST_F(ConfigLogFileTest, RunLogFollowsTheMode) {
     const TLines memo = MemoOf(7);
-    WriteLogFile(TLogCfg{true, 1, 0, Dir + "cus.log"}, Dir, memo, nullptr);
+    WriteLogFile(TLogCfg{true, 1, 0, Dir + "cus.log"}, Dir, memo, nullptr, false);
     EXPECT_TRUE(std::filesystem::exists(Dir + "cus.log"));
     EXPECT_FALSE(std::filesystem::exists(Dir + SysLogFolder));
-    WriteLogFile(TLogCfg{false, 0, 0, Dir + "other.log"}, Dir, memo, nullptr);
+    WriteLogFile(TLogCfg{false, 0, 0, Dir + "other.log"}, Dir, memo, nullptr, false);
     EXPECT_TRUE(std::filesystem::exists(Dir + SysLogFolder + "/Vyr_2024_05_06_14_03_07.log"));
     EXPECT_FALSE(std::filesystem::exists(Dir + "other.log"));
 }

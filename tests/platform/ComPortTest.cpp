@@ -132,31 +132,7 @@ TEST(SerialTty, ATtyThatAnotherProcessHoldsOpenWithoutLockingIsInUse) {
     CloseComTty(fd);
 }
 
-namespace {
-
-// Counts the opens of one file.
-class TOpenWatch {
-  public:
-    explicit TOpenWatch(const std::string& path) : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
-        if (fd_ < 0 || ::inotify_add_watch(fd_, path.c_str(), IN_OPEN) < 0)
-            throw std::runtime_error("no watch");
-    }
-    ~TOpenWatch() { ::close(fd_); }
-    int Opens() {
-        alignas(inotify_event) char buf[4096];
-        for (ssize_t n; (n = ::read(fd_, buf, sizeof buf)) > 0;)
-            for (ssize_t at = 0; at < n;
-                 at += sizeof(inotify_event) + reinterpret_cast<inotify_event*>(buf + at)->len)
-                ++opens_;
-        return opens_;
-    }
-
-  private:
-    int fd_;
-    int opens_ = 0;
-};
-
-} // namespace
+using fakedev::TOpenWatch;
 
 TEST(SerialTty, AComLinkToAnythingButACharacterDeviceIsNeverOpened) {
     TDeviceRoot root;
@@ -274,4 +250,48 @@ TEST(ComPortEnum, ADeviceTreeThatCannotBeFollowedRaisesForThatPortOnly) {
     ASSERT_EQ(nodes->size(), 2u);
     EXPECT_EQ(ReadComPortDevice((*nodes)[0]).HardwareId, "USB\\VID_0403&PID_6001");
     EXPECT_THROW(ReadComPortDevice((*nodes)[1]), std::filesystem::filesystem_error);
+}
+
+// Only a tty is ever opened: a COM link to any other character device (a memory device, a
+// watchdog, whose open alone starts it) is refused before any open, whatever sys/dev/char says of
+// it or whether it says anything. A pty slave, which the kernel lists nowhere in sys/dev/char, is a
+// tty by its device number.
+TEST(SerialTty, OnlyATtyIsEverOpened) {
+    TDeviceRoot root;
+    TPty pty, listed, misnamed;
+    root.Link("COM3", pty.SlavePath());
+    root.Link("COM4", "/dev/zero");
+    root.Link("COM5", "/dev/null");
+    root.Link("COM7", listed.SlavePath());
+    root.Link("COM8", misnamed.SlavePath());
+    // A node of its own for the memory device, so that only our opens of it are counted.
+    const std::string node = (root.Root() / "zero").string();
+    const bool ownNode = ::mknod(node.c_str(), S_IFCHR | 0600, makedev(1, 5)) == 0;
+    if (ownNode) root.Link("COM6", node);
+    const std::string devices[] = {"COM4", "COM5", "COM6"};
+    for (const bool sysTree : {false, true}) {
+        SCOPED_TRACE(sysTree ? "sys/dev/char names the class" : "no sys/dev/char entry");
+        if (sysTree) {
+            root.AddCharClass(makedev(1, 5), "mem", "zero");
+            root.AddCharClass(makedev(1, 3), "mem", "null");
+            root.AddCharClass(listed.SlaveDevice(), "tty", "pts7");
+            root.AddCharClass(misnamed.SlaveDevice(), "watchdog", "watchdog0");
+        }
+        std::unique_ptr<TOpenWatch> watch;
+        if (ownNode) watch = std::make_unique<TOpenWatch>(node);
+        for (const std::string& com : devices) {
+            EXPECT_FALSE(ExclusiveOpenTest(com)) << com;
+            EXPECT_EQ(OpenComTty(com), -1) << com;
+        }
+        if (watch) {
+            EXPECT_EQ(watch->Opens(), 0) << "never opened";
+        }
+        for (const char* com : {"COM3", "COM7"}) {
+            EXPECT_TRUE(ExclusiveOpenTest(com)) << com;
+            const int fd = OpenComTty(com);
+            EXPECT_GT(fd, 0) << com;
+            CloseComTty(fd);
+        }
+        EXPECT_EQ(ExclusiveOpenTest("COM8"), !sysTree) << "sys/dev/char decides where it speaks";
+    }
 }

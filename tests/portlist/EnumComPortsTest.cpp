@@ -88,6 +88,16 @@ TEST_F(EnumComPorts, APortInUseIsNotListed) {
     EXPECT_EQ(Listed(), (Names{"COM3", "COM4", "COM5"}));
 }
 
+TEST_F(EnumComPorts, APortTheCallerHoldsOpenWithoutALockIsInUse) {
+    AddUsb(3, "0403", "6001", "FT232R USB UART");
+    AddUsb(4, "0403", "6001", "FT232R USB UART");
+    const int fd = ::open(fs::read_symlink(root.Root() / "dev/COM4").c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(Listed(), Names{"COM3"});
+    ::close(fd);
+    EXPECT_EQ(Listed(), (Names{"COM3", "COM4"}));
+}
+
 TEST_F(EnumComPorts, AProductTextHoldingComStillGivesThePortItsComName) {
     AddUsb(3, "0403", "6001", "ZQ Programmer Comm Port");
     AddUsb(4, "1a86", "7523", "USB Composite Device");

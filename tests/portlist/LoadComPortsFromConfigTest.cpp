@@ -107,6 +107,29 @@ TEST_F(LoadComPortsFromConfig, TheSectionIsReadWithTheLibrarysOwnRules) {
     }
 }
 
+// A COM link to a character device that is no tty (a memory device, a watchdog) names no port:
+// it is never opened, let alone listed.
+TEST_F(LoadComPortsFromConfig, OnlyATtyIsListed) {
+    root.Link("COM7", "/dev/zero");
+    root.Link("COM8", "/dev/null");
+    const std::string file = "x\n[Connection]\nDEV1=COM7\nDEV2=COM3\nDEV3=COM8\n";
+    EXPECT_EQ(Load(file).ports, Names{"COM3"}) << "no sys/dev/char entry";
+    root.AddCharClass(makedev(1, 5), "mem", "zero");
+    root.AddCharClass(makedev(1, 3), "mem", "null");
+    EXPECT_EQ(Load(file).ports, Names{"COM3"}) << "sys/dev/char names their class";
+}
+
+// A port that the caller itself holds open is in use, as an exclusive open would find it, also
+// when the caller's open took no lock.
+TEST_F(LoadComPortsFromConfig, APortTheCallerHoldsOpenIsInUse) {
+    const std::string file = "x\n[Connection]\nDEV1=COM3\nDEV2=COM4\n";
+    const int fd = ::open(fs::read_symlink(root.Root() / "dev/COM4").c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(Load(file).ports, Names{"COM3"});
+    ::close(fd);
+    EXPECT_EQ(Load(file).ports, (Names{"COM3", "COM4"})) << "free once the caller has closed it";
+}
+
 TEST_F(LoadComPortsFromConfig, AConfiguredPortsRecordNamesItAndNothingElse) {
     const fs::path file = WriteFile("ports.ini", "x\n[Connection]\nDEV1=COM3\nDEV2=COM250\n");
     TRecords recs(2);

@@ -11,6 +11,7 @@
 #include <signal.h>
 #include <stdexcept>
 #include <string>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
@@ -174,6 +175,24 @@ class TDeviceRoot {
         Bind(port, "serial-base", "port");
         fs::create_symlink(port, ClassDir(tty, rdev) / "device");
     }
+    // The entry of a character device in sys/dev/char, as the kernel gives it: a link to the
+    // device's folder, whose `subsystem` link names its class (tty, mem, watchdog, ...). An entry
+    // that stands already stays.
+    fs::path AddCharEntry(dev_t rdev, const std::string& cls, const fs::path& device) const {
+        const fs::path entry =
+            root_ / "sys/dev/char" / (std::to_string(major(rdev)) + ":" + std::to_string(minor(rdev)));
+        if (fs::exists(fs::symlink_status(entry))) return entry;
+        fs::create_directories(root_ / "sys/class" / cls);
+        fs::create_directories(device);
+        fs::create_directories(entry.parent_path());
+        if (!fs::exists(fs::symlink_status(device / "subsystem")))
+            fs::create_symlink(root_ / "sys/class" / cls, device / "subsystem");
+        fs::create_symlink(device, entry);
+        return entry;
+    }
+    fs::path AddCharClass(dev_t rdev, const std::string& cls, const std::string& name) const {
+        return AddCharEntry(rdev, cls, root_ / "sys/devices/virtual" / cls / name);
+    }
     // A tty whose device link is a loop: the tree cannot be followed.
     void AddBrokenTty(const std::string& tty, dev_t rdev) const {
         const fs::path cls = ClassDir(tty, rdev);
@@ -184,6 +203,7 @@ class TDeviceRoot {
     fs::path ClassDir(const std::string& tty, dev_t rdev) const {
         const fs::path cls = root_ / "sys/class/tty" / tty;
         WriteText(cls / "dev", std::to_string(major(rdev)) + ":" + std::to_string(minor(rdev)) + "\n");
+        AddCharEntry(rdev, "tty", cls);
         return cls;
     }
     void AddTty(const std::string& tty, dev_t rdev, const fs::path& port, const std::string& driver) const {
@@ -203,6 +223,28 @@ class TDeviceRoot {
     }
 
     fs::path root_;
+};
+
+// Counts the opens of one file.
+class TOpenWatch {
+  public:
+    explicit TOpenWatch(const std::string& path) : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+        if (fd_ < 0 || ::inotify_add_watch(fd_, path.c_str(), IN_OPEN) < 0)
+            throw std::runtime_error("no watch");
+    }
+    ~TOpenWatch() { ::close(fd_); }
+    int Opens() {
+        alignas(inotify_event) char buf[4096];
+        for (ssize_t n; (n = ::read(fd_, buf, sizeof buf)) > 0;)
+            for (ssize_t at = 0; at < n;
+                 at += sizeof(inotify_event) + reinterpret_cast<inotify_event*>(buf + at)->len)
+                ++opens_;
+        return opens_;
+    }
+
+  private:
+    int fd_;
+    int opens_ = 0;
 };
 
 // Pumps the hand-over until `done` holds or the guard runs out; true when it holds.
