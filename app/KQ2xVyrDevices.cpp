@@ -21,7 +21,6 @@
 namespace {
 
 constexpr const char* kFwrFile = "ZQ100VYR.FWR";
-constexpr const char* kResDwFile = "ResDW.Txt";
 // Reply time-out of a freshly opened port, in 10 ms ticks.
 constexpr uint16_t OpenTimeOut = 300;
 // GUI-thread waits, in ms: the units need them to settle before the next request.
@@ -265,7 +264,7 @@ void TQuorinVyrPrg::EndUnattendedRun() {
     // The result file is opened first, so that the run log tells when it cannot be written; its
     // line goes in last, once the run log is written, whose failure fails the run. No reader ever
     // finds a success that turns into a failure.
-    const std::string path = AppDir + kResDwFile;
+    const std::string path = AppDir + ResDwFileName;
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
     const auto tellUnwritten = [&] { AddInfoMsg(StrFmt("Failed to write %s", path.c_str())); };
     const bool opened = file.is_open();

@@ -27,7 +27,6 @@ TQuorinVyrPrg* QuorinVyrPrg = nullptr;
 namespace {
 
 constexpr const char* kFirmwareFile = "ZQ100VYR.FWR";
-constexpr const char* kResultFile = "ResDW.Txt";
 
 // `count` times the character of `chars` that is widest in the grid's font.
 std::string WidestRun(const TStringGrid* grid, const std::string& chars, int count) {
@@ -192,11 +191,11 @@ void TQuorinVyrPrg::FormShow() {
     InitDevCfg();
     LayoutGauges(TotDev);
     std::error_code removeError;
-    std::filesystem::remove(AppDir + kResultFile, removeError);
+    std::filesystem::remove(AppDir + ResDwFileName, removeError);
     // An old result would be read as this run's: an unattended run that cannot remove it ends.
     if (removeError && !args_.empty()) {
-        AddInfoMsg(SelLangStr(std::string("Cannot remove old ") + kResultFile + "!",
-                              std::string("无法删除旧文件 ") + kResultFile + "！"));
+        AddInfoMsg(SelLangStr(std::string("Cannot remove old ") + ResDwFileName + "!",
+                              std::string("无法删除旧文件 ") + ResDwFileName + "！"));
         CmdLinFail(ceDnldFailed);
     }
     if (const std::string fwr = FwrFilePath(); !fwr.empty()) {
