@@ -404,3 +404,42 @@ TEST_F(ChainsTest, AReplyWithoutItsResultByteIsNoBlockAcknowledgement) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ChainsTest, AOneReplyStepTakesOnlyAResultByteAsItsAnswer) {
+    struct Case {
+        void (*start)(uint8_t);
+        TSimReq on;
+        TBytes payload; // of a well-checked reply instead of the unit's one-byte result
+    };
+    const Case cases[] = {
+        {CmdBlankChk, TSimReq::BlankChk, TBytes(16, 0x00)},
+        {CmdBlankChk, TSimReq::BlankChk, {0x06, 0x06}},
+        {CmdBlankChk, TSimReq::BlankChk, {}},
+        {CmdEraseChip, TSimReq::Erase, TBytes(8, 0x00)},
+        {CmdEraseChip, TSimReq::Erase, {0x06, 0x00}},
+        {CmdWtOpb, TSimReq::WtOpb, TBytes(4096, 0x06)},
+        {CmdWtOpb, TSimReq::WtOpb, {}},
+    };
+    auto& sim = AddUnit();
+    for (uint8_t autoSeq : {0, 1})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << zqsim::ReqName(c.on) << " payload " << c.payload.size()
+                                            << " auto " << int(autoSeq));
+            const size_t before = sim.RequestCount(c.on);
+            sim.InjectFault(c.on, zqsim::TSimFault::Silence);
+            AutoSeq[0] = autoSeq;
+            c.start(0);
+            ASSERT_TRUE(PumpUntil([&] { return sim.RequestCount(c.on) == before + 1; }));
+            memo.lines.clear();
+            sim.SendRaw(zqsim::EncodeFrame(zqsim::MakeReply(sim.LastFrame(c.on), c.payload)));
+            ASSERT_TRUE(PumpUntilIdle(0));
+            EXPECT_EQ(LogTexts(), std::vector<std::string>{"C1 : Packet Error!"});
+            EXPECT_EQ(win.gauges[0].color, TGaugeColor::gcRed);
+        }
+    EXPECT_EQ(sim.RequestCount(TSimReq::PrgCode), 0u);
+    EXPECT_EQ(sim.RequestCount(TSimReq::Erase), 4u); // the erase cases' own requests only
+}
+
+} // namespace
