@@ -130,6 +130,21 @@ INSTANTIATE_TEST_SUITE_P(
                                Success}),
     [](const auto& info) { return std::string(info.param.what); });
 
+// Text files as editors leave them: a byte-order mark, records indented by blanks or tabs.
+const std::string Bom = "\xEF\xBB\xBF";
+const std::string SRecords = "S107000001020304EE\r\nS107000405060708DA\r\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    TextLayout, CmdLineFiles,
+    ::testing::Values(
+        TRunCase{"AHexFileWithAByteOrderMark", "BOM.HEX", Bom + Records, "BOM.HEX", Success},
+        TRunCase{"AHexFileWithIndentedRecords", "IND.HEX",
+                 "  :0400000001020304F2\r\n\t:0400040005060708DE\r\n \t:00000001FF\r\n", "IND.HEX", Success},
+        TRunCase{"AnSRecordFileWithAByteOrderMark", "BOM.S19", Bom + SRecords, "BOM.S19", Success},
+        TRunCase{"AnSRecordFileWithIndentedRecords", "IND.S19",
+                 "\tS107000001020304EE\r\n  S107000405060708DA\r\n S9030000FC\r\n", "IND.S19", Success}),
+    [](const auto& info) { return std::string(info.param.what); });
+
 TEST_F(CmdLineFiles, AProjectWhoseSerialNumberLiesOutsideTheChipEndsTheRunBeforeAnyDownload) {
     ChoosePart("FM33LC046N"); // 256 KiB of code flash, no data flash
     FlashBuf[0] = 0x5A;
