@@ -3,6 +3,7 @@
 #include <bit>
 
 #include "DefGlobals.h"
+#include "LanguagSX.h"
 
 namespace {
 
@@ -52,6 +53,32 @@ void OpenSnRun(uint16_t units) {
         SnReserved += run.Span;
         return;
     }
+}
+
+bool OpenDnldSn(uint16_t units) {
+    units &= (1u << MaxUnits) - 1;
+    const bool on = SnEnable != 0;
+    const uint32_t step = on ? static_cast<uint32_t>(std::bit_width(units)) * SnStep : SnStep;
+    if (step > 0xFFFF) return false;
+    for (uint8_t u = 0; u < MaxUnits; ++u) {
+        if (!(units & UnitBit(u))) continue;
+        TUnitSn& sn = RunSn[u];
+        sn.DnldStart = on ? SnStart + u * uint32_t{SnStep} : SnStart;
+        sn.DnldStep = static_cast<uint16_t>(step);
+        sn.DnldFresh = 1;
+    }
+    return true;
+}
+
+bool TakeDnldSn(uint8_t unit) {
+    if (!RunSn[unit].DnldFresh && !OpenDnldSn(UnitBit(unit))) return false;
+    RunSn[unit].DnldFresh = 0;
+    return true;
+}
+
+std::string SnGainTooLargeText() {
+    return SelLangStr("The S/N Gain is too large for this number of programmers!",
+                      "序列号增量对编程器数量过大！");
 }
 
 void TakeRunSn(uint8_t unit) {

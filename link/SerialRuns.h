@@ -5,6 +5,7 @@
 // numbers SnStart + SnReserved + u x SnStep for u up to its highest unit, and SnStart advances by
 // them once every unit of the run has ended, whatever the results: no number is given twice.
 #include <cstdint>
+#include <string>
 
 // Fixes the serial numbers of the units in `units` (bit u for unit u) as the run of one command.
 void OpenSnRun(uint16_t units);
@@ -22,3 +23,14 @@ void LeaveSnRunsOfIdleUnits();
 // false when the number is not inserted there. Program blocks and verify compares share them.
 bool SnCodeIndex(uint8_t unit, uint32_t& index);
 bool SnDataIndex(uint8_t unit, uint32_t& index);
+
+// A download for stand-alone programming of the units in `units`: with serial numbers on, unit u
+// numbers its chips from SnStart + u x SnStep on in steps of (highest unit + 1) x SnStep, so the
+// units' sequences interleave and never meet. False, and nothing taken, when that step does not fit
+// its 16 bits.
+bool OpenDnldSn(uint16_t units);
+// The download start: keeps the unit's numbers from the download its command opened, or makes it
+// a download of its own; false when its step does not fit.
+bool TakeDnldSn(uint8_t unit);
+// The box and log text of a download whose step does not fit.
+std::string SnGainTooLargeText();

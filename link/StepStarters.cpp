@@ -63,6 +63,11 @@ uint16_t DataPageCnt() {
 void CmdStartDnld(uint8_t unit) {
     BeginStep(unit, pcDnldCfg, "Start to Download Data to Progrmmer......", "开始下载芯片数据......");
     StartUnitProgress(StepTicks, FlashPageCnt, gmTimed, unit);
+    if (!TakeDnldSn(unit)) {
+        LogUnitMsg(SnGainTooLargeText(), unit);
+        EndUnitProgress(true, unit);
+        return;
+    }
     TxDnldCfgBlk(wcDnldCfgBlk, static_cast<uint16_t>(RandomBelow(65525)), unit);
 }
 

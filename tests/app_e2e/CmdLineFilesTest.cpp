@@ -166,4 +166,35 @@ TEST_F(CmdLineFiles, AProjectWhoseSerialNumberLiesOutsideTheChipEndsTheRunBefore
     EXPECT_TRUE(Logged("Address Out of Chip!"));
 }
 
+TEST_F(CmdLineFiles, AProjectWhoseSerialNumberGainIsTooLargeForTheUnitsEndsTheRunBeforeAnyDownload) {
+    for (const int units : {2, 1}) {
+        SCOPED_TRACE(testing::Message() << units << " units");
+        ChoosePart("FM33LC046N");
+        FlashBuf[0] = 0x5A;
+        SnEnable = 15;
+        SnStep = 0x8000; // two units would need a step of 0x10000
+        SnStart = 0x100;
+        SnAddr = 0x3F00;
+        SavePrjFile(folder + "/GAIN.PZQ", 74, nullptr);
+        ResetSharedState();
+        Plug(units);
+        Start({"gain.pzq", "off"});
+        ASSERT_TRUE(TickTimer2UntilStopped());
+        if (units == 1) {
+            ASSERT_TRUE(PumpUntil([] { return DnldDoneCnt == 1; }));
+        }
+        EXPECT_EQ(TicksToResult(), 1);
+        EXPECT_EQ(ResultFile(), units == 1 ? Success : "Download Failed, Error=0x50.\r\n");
+        for (int u = 0; u < units; ++u) {
+            EXPECT_EQ(gang->Unit(u).RequestCount(TSimReq::DnldCfg), units == 1 ? 1u : 0u) << "unit " << u;
+        }
+        EXPECT_EQ(Logged("The S/N Gain is too large for this number of programmers!"), units == 2);
+        window.reset();
+        handOver.Pump();
+        gang.reset();
+        std::filesystem::remove(folder + "/ResDW.Txt");
+        ResetSharedState();
+    }
+}
+
 } // namespace
