@@ -117,7 +117,7 @@ void AfterVerify(uint8_t unit, bool dataNext) {
         CmdVfyData(unit);
     else if (!AutoSeq[unit])
         EndUnitProgress(false, unit);
-    else if (OpbWriteEn)
+    else if (RunSn[unit].OpbWriteEn)
         CmdWtOpb(unit);
     else
         CmdPrgDone(unit);
@@ -169,7 +169,7 @@ void RxDnldStartAck(uint8_t status, uint8_t unit, uint16_t) {
 void RxDnldCodeBlkAck(uint8_t status, uint8_t unit, uint16_t) {
     if (!BlockAcked(status, unit)) return;
     if (!BlockAdvance(unit)) return TxDnldCodeBlk(wcDnldCodeBlk, BlkCnt[unit], FlashBufOfs, unit);
-    if (EepPrgEn)
+    if (RunSn[unit].EepPrgEn)
         CmdDnldDataBlk(unit);
     else
         CmdDnldDone(unit);
@@ -217,7 +217,7 @@ void RxPrgCodeBlkAck(uint8_t status, uint8_t unit, uint16_t) {
     if (!BlockAcked(status, unit)) return;
     if (!BlockAdvance(unit)) return TxPrgCodeBlk(wcPrgCodeBlk, BlkCnt[unit], FlashBufOfs, unit);
     LogLang(unit, "Code Flash Programm Successed!", "Code Flash编程操作成功！");
-    if (EepPrgEn)
+    if (RunSn[unit].EepPrgEn)
         CmdPrgData(unit);
     else if (AutoSeq[unit])
         CmdVfyCode(unit);
@@ -253,7 +253,7 @@ void RxVfyCodeBlk(uint8_t status, uint8_t unit, uint16_t len) {
     }
     if (!BlockAdvance(unit)) return TxCmdParam4(wcRdCodeBlk, BlkCnt[unit], unit);
     LogLang(unit, "Code Flash Data Verify Successed!", "Flash数据校验成功！");
-    AfterVerify(unit, EepPrgEn != 0);
+    AfterVerify(unit, RunSn[unit].EepPrgEn != 0);
 }
 
 void RxVfyDataBlk(uint8_t status, uint8_t unit, uint16_t len) {

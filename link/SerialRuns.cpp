@@ -2,6 +2,7 @@
 
 #include <bit>
 
+#include "DefFlags.h"
 #include "DefGlobals.h"
 #include "LanguagSX.h"
 
@@ -20,6 +21,10 @@ void TakeSettings(TUnitSn& sn) {
     sn.Online = SnOnline;
     sn.BigEndian = SnBigEndian;
     sn.Addr = SnAddr;
+    sn.EepPrgEn = EepPrgEn;
+    sn.OpbWriteEn = OpbWriteEn;
+    sn.FlashPageCnt = FlashPageCnt;
+    sn.FlashEndAdr = FlashEndAdr;
 }
 
 void CloseRun(TSnRun& run) {
@@ -86,7 +91,7 @@ void TakeRunSn(uint8_t unit) {
     RunSn[unit].Fresh = 0;
 }
 
-void TakeSnWindow(uint8_t unit) {
+void TakeRunSettings(uint8_t unit) {
     TakeSettings(RunSn[unit]);
 }
 
@@ -105,7 +110,7 @@ void LeaveSnRunsOfIdleUnits() {
 
 bool SnCodeIndex(uint8_t unit, uint32_t& index) {
     const TUnitSn& sn = RunSn[unit];
-    if (sn.Enable == 0 || sn.Addr < FlashStartAdr || sn.Addr >= FlashEndAdr) return false;
+    if (sn.Enable == 0 || sn.Addr < FlashStartAdr || sn.Addr >= sn.FlashEndAdr) return false;
     index = sn.Addr - FlashStartAdr;
     return true;
 }

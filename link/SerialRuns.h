@@ -12,8 +12,9 @@ void OpenSnRun(uint16_t units);
 // The starter of a run's first step: keeps the unit's number from the run its command opened, or
 // makes it a run of its own.
 void TakeRunSn(uint8_t unit);
-// A single verify: the window of serial-number bytes as the settings stand now.
-void TakeSnWindow(uint8_t unit);
+// A step that starts a run of its own (a single verify, blank check or erase, a download): its
+// serial-number window, switches and code range as the settings stand now.
+void TakeRunSettings(uint8_t unit);
 // The unit's operation has ended: a run whose units have all ended advances SnStart.
 void LeaveSnRun(uint8_t unit);
 // Every idle unit leaves its run (units made idle without an end, by a search or a reset).
