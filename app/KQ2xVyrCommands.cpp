@@ -1,5 +1,7 @@
 // The main window's operator commands: downloads, the automatic run and the single steps on every
 // linked idle unit, and the reads of chip contents on unit 0.
+#include <stdexcept>
+
 #include "DefFlags.h"
 #include "DefGlobals.h"
 #include "FM33xChipSet.h"
@@ -14,8 +16,10 @@ namespace {
 using TStepStarter = void (*)(uint8_t unit);
 
 enum TAutoSeqReset : bool { asKeep = false, asClear = true };
-// Whether the command's units program chips: they take their serial numbers as one run.
-enum TSnRunUse : bool { srNone = false, srRun = true };
+// Whether the command's units program chips: they take their serial numbers as one run, or as one
+// download for stand-alone programming.
+enum class TSnRunUse { srNone, srRun, srDnld };
+using enum TSnRunUse;
 
 // The linked idle units in use, bit u for unit u.
 uint16_t IdleUnits() {
@@ -30,6 +34,8 @@ uint16_t IdleUnits() {
 // its chain.
 void ForUnitsInUse(TStepStarter starter, TAutoSeqReset autoSeq, TSnRunUse sn = srNone) {
     const uint16_t units = IdleUnits();
+    // Refused before any unit starts: two units would number their chips alike.
+    if (sn == srDnld && !OpenDnldSn(units)) throw std::runtime_error(SnGainTooLargeText());
     if (sn == srRun) OpenSnRun(units);
     for (uint8_t unit = 0; unit < MaxUnits; ++unit) {
         if (!(units & 1u << unit)) continue;
@@ -114,7 +120,7 @@ void TQuorinVyrPrg::SpdBtnDownLoadClick() {
 void TQuorinVyrPrg::DnldAllUnits() {
     LogOpbData();
     CollectCtrlCfg();
-    ForUnitsInUse(CmdStartDnld, asKeep);
+    ForUnitsInUse(CmdStartDnld, asKeep, srDnld);
 }
 
 void TQuorinVyrPrg::SpdBtnBlankChkClick() {

@@ -89,8 +89,6 @@ void TQuorinVyrPrg::CollectCtrlCfg() {
     SetFlag(PrgCfgFlags, 0x20, EepPrgEn != 0);
     SetFlag(PrgCfgFlags, 0x40, ChkBoxErsDF->Checked());
     if (CfgLoaded == 1) OpbWriteEn = 1;
-    // Taken before the burn-date stamp below sets OpbWriteEn.
-    SetFlag(PrgCfgFlags, 0x10, OpbWriteEn != 0);
     SetFlag(SnCfgFlags, 0x20, SNOrderChk->Checked());
     SetFlag(SnCfgFlags, 0x04, true);
     AutoStartEn = ChkBoxAuto->Checked() ? 15 : 0;
@@ -124,6 +122,9 @@ void TQuorinVyrPrg::CollectCtrlCfg() {
     SnAddr = snAddr;
 
     SetBurnDate();
+    // Taken after the stamp has set OpbWriteEn, so the first command after a chip choice tells the
+    // unit the same as every later one: the option bytes are written.
+    SetFlag(PrgCfgFlags, 0x10, OpbWriteEn != 0);
     CfgChk16 = CalcFrmChk16(CfgBuf, 0, CfgChkLast);
     CfgAcc16 = static_cast<uint16_t>(CalcAcc32(CfgBuf, 0, CfgChkLast));
     InfoMemo->AddLine(

@@ -33,6 +33,15 @@ struct TUnitSn {
     uint8_t Enable, Online, BigEndian;
     uint8_t Fresh; // taken by a command for the unit, its starter not yet run
     uint32_t Addr, Value;
+    // The run's own switches and code range: a collection while it runs changes nothing for it.
+    uint8_t EepPrgEn, OpbWriteEn;
+    uint16_t FlashPageCnt;
+    uint32_t FlashEndAdr;
+    // The serial numbers a download hands the unit for stand-alone programming: its first number
+    // and its step; DnldFresh as Fresh.
+    uint32_t DnldStart;
+    uint16_t DnldStep;
+    uint8_t DnldFresh;
 };
 
 // A run with serial numbers on that has not ended: its units still running and the numbers it

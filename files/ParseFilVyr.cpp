@@ -150,13 +150,28 @@ template <class F> void ForEachLine(std::string_view text, F handle) {
     }
 }
 
+// A record may stand behind blanks or tabs, as editors indent it.
+std::string_view SkipIndent(std::string_view line) {
+    line.remove_prefix(std::min(line.find_first_not_of(" \t"), line.size()));
+    return line;
+}
+
+// A text file may begin with the UTF-8 byte-order mark that editors write; it is no part of the
+// first line.
+std::string_view SkipByteOrderMark(std::string_view text) {
+    constexpr std::string_view Bom = "\xEF\xBB\xBF";
+    if (text.starts_with(Bom)) text.remove_prefix(Bom.size());
+    return text;
+}
+
 // Intel HEX state beyond the common run: both bases stay in force once set.
 struct THexBases {
     uint32_t Segment = 0, Linear = 0;
 };
 
 // One Intel HEX line; false ends the reading.
-bool HexLine(std::string_view line, TParseRun& run, THexBases& bases, std::vector<uint8_t>& rec) {
+bool HexLine(std::string_view text, TParseRun& run, THexBases& bases, std::vector<uint8_t>& rec) {
+    const std::string_view line = SkipIndent(text);
     if (line.size() < 5) return true;
     if (line[0] != ':') {
         run.Note(psNoColon);
@@ -187,7 +202,8 @@ bool HexLine(std::string_view line, TParseRun& run, THexBases& bases, std::vecto
 }
 
 // One S-record line; false ends the reading.
-bool SRecLine(std::string_view line, TParseRun& run, std::vector<uint8_t>& rec) {
+bool SRecLine(std::string_view text, TParseRun& run, std::vector<uint8_t>& rec) {
+    const std::string_view line = SkipIndent(text);
     if (line.size() < 3) return true;
     if (line[0] != 'S') {
         run.Note(psFormatErr);
@@ -220,7 +236,7 @@ uint8_t RunParser(std::string_view text, uint32_t& minAdr, uint32_t& maxAdr, uin
                   uint32_t* chipBytes, F lineParser) {
     TParseRun run(sum);
     std::vector<uint8_t> rec;
-    ForEachLine(text, [&](std::string_view line) {
+    ForEachLine(SkipByteOrderMark(text), [&](std::string_view line) {
         ++run.LineNo;
         return lineParser(line, run, rec);
     });

@@ -102,6 +102,33 @@ void SendTxBuf(uint16_t len, uint8_t unit) {
     if (CommArr[unit]) CommArr[unit]->SendCommData(TxBuf[unit], len);
 }
 
+// The configuration block with the given serial-number start and step: a download gives each unit
+// its own, a project keeps the collected ones.
+void PutCfgBlk(uint16_t ofs, uint32_t snStart, uint16_t snStep, uint8_t unit) {
+    TCfgBlk b{};
+    std::memcpy(b.Magic, "KRVD", 4);
+    b.Param = MakeParamBlk(static_cast<uint16_t>(RandomBelow(65535)));
+    b.SnEnable = SnEnable;
+    b.SnLen = SnLen;
+    b.SnStep = snStep;
+    b.SnAddr = SnAddr;
+    b.SnStart = snStart;
+    const bool crcReady = ChkSumReady == 5;
+    b.FlashSum16 = crcReady ? FlashCrc16 : FlashAcc16;
+    b.AllDataSum16 = crcReady ? AllDataCrc16 : static_cast<uint16_t>(FileAcc32);
+    b.CountCtrl = CountCtrl;
+    b.CountLimit = CountLimit;
+    std::memcpy(b.OpbImage, CfgBuf, sizeof b.OpbImage);
+    PutTextBytes(ChipName, b.ChipName, sizeof b.ChipName);
+    PutTextBytes(ObjFileName, b.ObjFileName, sizeof b.ObjFileName);
+    for (uint8_t& r : b.RandomFill)
+        r = RandomByte();
+    const auto* raw = reinterpret_cast<const uint8_t*>(&b);
+    b.Chk16 = CalcFrmChk16(raw, 0, offsetof(TCfgBlk, Chk16) - 1);
+    b.Sum16 = CalcSum16(raw, 0, offsetof(TCfgBlk, Sum16) - 1);
+    PutRecord(b, ofs, unit);
+}
+
 void TxFixedFrame(const uint8_t* frame, uint16_t len, uint8_t unit) {
     std::memcpy(CmdBuf[unit], frame, len);
     TxFrame(len, unit);
@@ -183,7 +210,7 @@ uint8_t CfgMaskHigh(uint16_t key) {
 void TxDnldCfgBlk(uint8_t cmd, uint16_t key, uint8_t unit) {
     constexpr uint16_t payloadLen = 2 * CfgBlkLen;
     PutHeader(cmd, key, payloadLen, unit);
-    BuildCfgBlk(HdrLen, unit);
+    PutCfgBlk(HdrLen, RunSn[unit].DnldStart, RunSn[unit].DnldStep, unit);
     uint8_t* payload = CmdBuf[unit] + HdrLen;
     std::memcpy(payload + CfgBlkLen, payload, CfgBlkLen);
     const uint8_t lo = CfgMaskLow(key), hi = CfgMaskHigh(key);
@@ -209,28 +236,7 @@ void BuildParamBlk(uint16_t ofs, uint16_t arg, uint8_t unit) {
 }
 
 void BuildCfgBlk(uint16_t ofs, uint8_t unit) {
-    TCfgBlk b{};
-    std::memcpy(b.Magic, "KRVD", 4);
-    b.Param = MakeParamBlk(static_cast<uint16_t>(RandomBelow(65535)));
-    b.SnEnable = SnEnable;
-    b.SnLen = SnLen;
-    b.SnStep = SnStep;
-    b.SnAddr = SnAddr;
-    b.SnStart = SnStart;
-    const bool crcReady = ChkSumReady == 5;
-    b.FlashSum16 = crcReady ? FlashCrc16 : FlashAcc16;
-    b.AllDataSum16 = crcReady ? AllDataCrc16 : static_cast<uint16_t>(FileAcc32);
-    b.CountCtrl = CountCtrl;
-    b.CountLimit = CountLimit;
-    std::memcpy(b.OpbImage, CfgBuf, sizeof b.OpbImage);
-    PutTextBytes(ChipName, b.ChipName, sizeof b.ChipName);
-    PutTextBytes(ObjFileName, b.ObjFileName, sizeof b.ObjFileName);
-    for (uint8_t& r : b.RandomFill)
-        r = RandomByte();
-    const auto* raw = reinterpret_cast<const uint8_t*>(&b);
-    b.Chk16 = CalcFrmChk16(raw, 0, offsetof(TCfgBlk, Chk16) - 1);
-    b.Sum16 = CalcSum16(raw, 0, offsetof(TCfgBlk, Sum16) - 1);
-    PutRecord(b, ofs, unit);
+    PutCfgBlk(ofs, SnStart, SnStep, unit);
 }
 
 void PutStrField(const std::string& text, uint16_t ofs, uint16_t width, uint8_t unit) {

@@ -114,7 +114,8 @@ void TxPrgCodeBlk(uint8_t cmd, uint16_t page, uint32_t bufOfs, uint8_t unit);
 void TxPrgDataBlk(uint8_t cmd, uint16_t page, uint8_t unit);
 void TxDnldCodeBlk(uint8_t cmd, uint16_t page, uint32_t bufOfs, uint8_t unit);
 void TxDnldDataBlk(uint8_t cmd, uint16_t page, uint8_t unit);
-// key: 0..65524, drawn anew for each download.
+// key: 0..65524, drawn anew for each download. The block carries the serial-number start and step
+// of the unit's download (SerialRuns); BuildCfgBlk, for a project, the collected ones.
 void TxDnldCfgBlk(uint8_t cmd, uint16_t key, uint8_t unit);
 void TxResetCmd(uint8_t unit);
 void TxStartAppCmd(uint8_t unit);

@@ -127,6 +127,9 @@ void LoadFmWrFile(const std::string& fileName) {
     SumBytes(rd, FmWrFillerLen);
     const uint32_t sum = rd.sum;
     FmWrValid = ReadU32(FmWrBuf + rd.pos) == sum ? 1 : 0;
+    // The last block may reach past the body: there the unit gets erased flash, never the file's
+    // own undecoded bytes.
+    std::fill(FmWrBuf + paddedLen, FmWrBuf + FmWrBufSize, uint8_t{0xFF});
 }
 
 void StartFmWrUpgrade(uint8_t unit) {

@@ -55,10 +55,15 @@ uint8_t DataReplyStatus(uint8_t status, uint8_t unit, uint16_t len, uint32_t nee
     return ReplyDataLen(unit, len) >= need ? drOk : drPacketErr;
 }
 
-// A block step is acknowledged only by a one-byte reply, the unit's result: any other frame that
-// arrives while a block is awaited is a packet error. False (the operation ended) unless acknowledged.
+// A step that awaits the unit's result (a block, a blank check, an erase, an option-byte write) is
+// answered only by a one-byte reply: any other frame that arrives meanwhile is a packet error.
+uint8_t ResultReplyStatus(uint8_t status, uint8_t unit) {
+    return status == drFrameChkErr || PayloadLenField(unit) == 1 ? status : uint8_t(drPacketErr);
+}
+
+// False (the operation ended) unless the block is acknowledged.
 bool BlockAcked(uint8_t status, uint8_t unit) {
-    const uint8_t s = status == drFrameChkErr || PayloadLenField(unit) == 1 ? status : uint8_t(drPacketErr);
+    const uint8_t s = ResultReplyStatus(status, unit);
     if (IsOk(s)) return true;
     ShowCmdResult(s, unit);
     return false;
@@ -112,7 +117,7 @@ void AfterVerify(uint8_t unit, bool dataNext) {
         CmdVfyData(unit);
     else if (!AutoSeq[unit])
         EndUnitProgress(false, unit);
-    else if (OpbWriteEn)
+    else if (RunSn[unit].OpbWriteEn)
         CmdWtOpb(unit);
     else
         CmdPrgDone(unit);
@@ -164,7 +169,7 @@ void RxDnldStartAck(uint8_t status, uint8_t unit, uint16_t) {
 void RxDnldCodeBlkAck(uint8_t status, uint8_t unit, uint16_t) {
     if (!BlockAcked(status, unit)) return;
     if (!BlockAdvance(unit)) return TxDnldCodeBlk(wcDnldCodeBlk, BlkCnt[unit], FlashBufOfs, unit);
-    if (EepPrgEn)
+    if (RunSn[unit].EepPrgEn)
         CmdDnldDataBlk(unit);
     else
         CmdDnldDone(unit);
@@ -176,7 +181,8 @@ void RxDnldDataBlkAck(uint8_t status, uint8_t unit, uint16_t) {
     CmdDnldDone(unit);
 }
 
-void RxBlankChkAck(uint8_t status, uint8_t unit, uint16_t) {
+void RxBlankChkAck(uint8_t reply, uint8_t unit, uint16_t) {
+    const uint8_t status = ResultReplyStatus(reply, unit);
     if (IsOk(status)) {
         LogLang(unit, "Chip is Blank!", "芯片为空！");
         if (AutoSeq[unit])
@@ -197,7 +203,8 @@ void RxBlankChkAck(uint8_t status, uint8_t unit, uint16_t) {
     }
 }
 
-void RxEraseAck(uint8_t status, uint8_t unit, uint16_t) {
+void RxEraseAck(uint8_t reply, uint8_t unit, uint16_t) {
+    const uint8_t status = ResultReplyStatus(reply, unit);
     if (!IsOk(status)) return ShowCmdResult(status, unit);
     LogLang(unit, "Chip has been erased!", "擦除芯片操作成功！");
     if (AutoSeq[unit])
@@ -210,7 +217,7 @@ void RxPrgCodeBlkAck(uint8_t status, uint8_t unit, uint16_t) {
     if (!BlockAcked(status, unit)) return;
     if (!BlockAdvance(unit)) return TxPrgCodeBlk(wcPrgCodeBlk, BlkCnt[unit], FlashBufOfs, unit);
     LogLang(unit, "Code Flash Programm Successed!", "Code Flash编程操作成功！");
-    if (EepPrgEn)
+    if (RunSn[unit].EepPrgEn)
         CmdPrgData(unit);
     else if (AutoSeq[unit])
         CmdVfyCode(unit);
@@ -228,7 +235,8 @@ void RxPrgDataBlkAck(uint8_t status, uint8_t unit, uint16_t) {
         EndUnitProgress(false, unit);
 }
 
-void RxWtOpbAck(uint8_t status, uint8_t unit, uint16_t) {
+void RxWtOpbAck(uint8_t reply, uint8_t unit, uint16_t) {
+    const uint8_t status = ResultReplyStatus(reply, unit);
     if (!IsOk(status)) return ShowCmdResult(status, unit);
     LogLang(unit, "Write Option Byte Successed!", "写Option数据操作成功！");
     if (AutoSeq[unit])
@@ -245,7 +253,7 @@ void RxVfyCodeBlk(uint8_t status, uint8_t unit, uint16_t len) {
     }
     if (!BlockAdvance(unit)) return TxCmdParam4(wcRdCodeBlk, BlkCnt[unit], unit);
     LogLang(unit, "Code Flash Data Verify Successed!", "Flash数据校验成功！");
-    AfterVerify(unit, EepPrgEn != 0);
+    AfterVerify(unit, RunSn[unit].EepPrgEn != 0);
 }
 
 void RxVfyDataBlk(uint8_t status, uint8_t unit, uint16_t len) {

@@ -2,7 +2,9 @@
 
 #include <bit>
 
+#include "DefFlags.h"
 #include "DefGlobals.h"
+#include "LanguagSX.h"
 
 namespace {
 
@@ -19,6 +21,10 @@ void TakeSettings(TUnitSn& sn) {
     sn.Online = SnOnline;
     sn.BigEndian = SnBigEndian;
     sn.Addr = SnAddr;
+    sn.EepPrgEn = EepPrgEn;
+    sn.OpbWriteEn = OpbWriteEn;
+    sn.FlashPageCnt = FlashPageCnt;
+    sn.FlashEndAdr = FlashEndAdr;
 }
 
 void CloseRun(TSnRun& run) {
@@ -54,12 +60,38 @@ void OpenSnRun(uint16_t units) {
     }
 }
 
+bool OpenDnldSn(uint16_t units) {
+    units &= (1u << MaxUnits) - 1;
+    const bool on = SnEnable != 0;
+    const uint32_t step = on ? static_cast<uint32_t>(std::bit_width(units)) * SnStep : SnStep;
+    if (step > 0xFFFF) return false;
+    for (uint8_t u = 0; u < MaxUnits; ++u) {
+        if (!(units & UnitBit(u))) continue;
+        TUnitSn& sn = RunSn[u];
+        sn.DnldStart = on ? SnStart + u * uint32_t{SnStep} : SnStart;
+        sn.DnldStep = static_cast<uint16_t>(step);
+        sn.DnldFresh = 1;
+    }
+    return true;
+}
+
+bool TakeDnldSn(uint8_t unit) {
+    if (!RunSn[unit].DnldFresh && !OpenDnldSn(UnitBit(unit))) return false;
+    RunSn[unit].DnldFresh = 0;
+    return true;
+}
+
+std::string SnGainTooLargeText() {
+    return SelLangStr("The S/N Gain is too large for this number of programmers!",
+                      "序列号增量对编程器数量过大！");
+}
+
 void TakeRunSn(uint8_t unit) {
     if (!RunSn[unit].Fresh) OpenSnRun(UnitBit(unit));
     RunSn[unit].Fresh = 0;
 }
 
-void TakeSnWindow(uint8_t unit) {
+void TakeRunSettings(uint8_t unit) {
     TakeSettings(RunSn[unit]);
 }
 
@@ -78,7 +110,7 @@ void LeaveSnRunsOfIdleUnits() {
 
 bool SnCodeIndex(uint8_t unit, uint32_t& index) {
     const TUnitSn& sn = RunSn[unit];
-    if (sn.Enable == 0 || sn.Addr < FlashStartAdr || sn.Addr >= FlashEndAdr) return false;
+    if (sn.Enable == 0 || sn.Addr < FlashStartAdr || sn.Addr >= sn.FlashEndAdr) return false;
     index = sn.Addr - FlashStartAdr;
     return true;
 }

@@ -53,6 +53,16 @@ bool CodeStepFits(uint32_t pages, uint8_t unit) {
     return StepFitsImage(pages, FlashBufOfs, FlashBufSize, unit);
 }
 
+// The code pages of the unit's run, fixed at its start.
+uint16_t RunPages(uint8_t unit) {
+    return RunSn[unit].FlashPageCnt;
+}
+
+// A single step is a run of its own; inside the automatic sequence the run's settings hold.
+void TakeSingleStepSettings(uint8_t unit) {
+    if (!AutoSeq[unit]) TakeRunSettings(unit);
+}
+
 // 256-byte pages of the data-flash image: EepSize rounded up.
 uint16_t DataPageCnt() {
     return static_cast<uint16_t>(EepSize / 256 + (EepSize % 256 ? 1 : 0));
@@ -61,15 +71,21 @@ uint16_t DataPageCnt() {
 } // namespace
 
 void CmdStartDnld(uint8_t unit) {
+    TakeRunSettings(unit);
     BeginStep(unit, pcDnldCfg, "Start to Download Data to Progrmmer......", "开始下载芯片数据......");
-    StartUnitProgress(StepTicks, FlashPageCnt, gmTimed, unit);
+    StartUnitProgress(StepTicks, RunPages(unit), gmTimed, unit);
+    if (!TakeDnldSn(unit)) {
+        LogUnitMsg(SnGainTooLargeText(), unit);
+        EndUnitProgress(true, unit);
+        return;
+    }
     TxDnldCfgBlk(wcDnldCfgBlk, static_cast<uint16_t>(RandomBelow(65525)), unit);
 }
 
 void CmdDnldCodeBlk(uint8_t unit) {
     BeginStep(unit, pcDnldCode, nullptr, nullptr);
-    if (!CodeStepFits(FlashPageCnt, unit)) return;
-    StartUnitProgress(StepTicks, FlashPageCnt, gmBlocks, unit);
+    if (!CodeStepFits(RunPages(unit), unit)) return;
+    StartUnitProgress(StepTicks, RunPages(unit), gmBlocks, unit);
     TxDnldCodeBlk(wcDnldCodeBlk, BlkCnt[unit], FlashBufOfs, unit);
 }
 
@@ -87,14 +103,16 @@ void CmdAutoBlankChk(uint8_t unit) {
 }
 
 void CmdBlankChk(uint8_t unit) {
+    TakeSingleStepSettings(unit);
     BeginStep(unit, pcBlankChk, "Start to Chip Blank Checking......", "开始芯片查空......");
-    StartUnitProgress(StepTicks, FlashPageCnt, gmTimed, unit);
+    StartUnitProgress(StepTicks, RunPages(unit), gmTimed, unit);
     TxCmdParam(wcChipOp, oaBlankChk, unit);
 }
 
 void CmdEraseChip(uint8_t unit) {
+    TakeSingleStepSettings(unit);
     BeginStep(unit, pcErase, "Do Chip Erase......", "执行芯片擦除......");
-    StartUnitProgress(EraseTicks, FlashPageCnt, gmTimed, unit);
+    StartUnitProgress(EraseTicks, RunPages(unit), gmTimed, unit);
     TxCmdParam(wcChipOp, oaErase, unit);
 }
 
@@ -103,8 +121,8 @@ void CmdPrgCode(uint8_t unit) {
     // taken at its start.
     if (!AutoSeq[unit]) TakeRunSn(unit);
     BeginStep(unit, pcPrgCode, "Start to Program Code Flash Data......", "开始Code Flash编程......");
-    if (!CodeStepFits(FlashPageCnt, unit)) return;
-    StartUnitProgress(StepTicks, FlashPageCnt, gmBlocks, unit);
+    if (!CodeStepFits(RunPages(unit), unit)) return;
+    StartUnitProgress(StepTicks, RunPages(unit), gmBlocks, unit);
     TxPrgCodeBlk(wcPrgCodeBlk, BlkCnt[unit], FlashBufOfs, unit);
 }
 
@@ -117,10 +135,10 @@ void CmdPrgData(uint8_t unit) {
 void CmdVfyCode(uint8_t unit) {
     // A single verify skips the serial-number bytes as the settings stand; inside the automatic
     // sequence its run's window holds.
-    if (!AutoSeq[unit]) TakeSnWindow(unit);
+    TakeSingleStepSettings(unit);
     BeginStep(unit, pcVfyCode, "Start to Verify Code Flash Data......", "开始Code Flash数据校验......");
-    if (!CodeStepFits(FlashPageCnt, unit)) return;
-    StartUnitProgress(StepTicks, FlashPageCnt, gmBlocks, unit);
+    if (!CodeStepFits(RunPages(unit), unit)) return;
+    StartUnitProgress(StepTicks, RunPages(unit), gmBlocks, unit);
     TxCmdParam(wcRdCodeBlk, 0, unit);
 }
 
@@ -131,8 +149,9 @@ void CmdVfyData(uint8_t unit) {
 }
 
 void CmdWtOpb(uint8_t unit) {
+    TakeSingleStepSettings(unit);
     BeginStep(unit, pcWtOpb, "Write Chip Option/Config Data......", "写芯片Option Data......");
-    StartUnitProgress(StepTicks, FlashPageCnt, gmTimed, unit);
+    StartUnitProgress(StepTicks, RunPages(unit), gmTimed, unit);
     TxWtOpb(unit);
 }
 

@@ -46,9 +46,9 @@ TEST_F(Settings, DesignValuesAfterAChipChoiceCollectIntoTheDocumentedSettings) {
         int series;
         uint8_t prg, run;
     } cases[] = {
-        {SeriesFM33LC0, 0x00, 0x00}, // 3.3 V after the choice, no EEP area
-        {SeriesFM33FR0, 0x40, 0x00}, // the chip button checks the data-flash erase
-        {SeriesFM33FH0, 0x40, 0x08}, // FM33FH parts keep RunCfgFlags bit 3
+        {SeriesFM33LC0, 0x10, 0x00}, // 3.3 V after the choice, no EEP area
+        {SeriesFM33FR0, 0x50, 0x00}, // the chip button checks the data-flash erase
+        {SeriesFM33FH0, 0x50, 0x08}, // FM33FH parts keep RunCfgFlags bit 3
     };
     for (const auto& c : cases) {
         TQuorinVyrPrg& w = StartWithChip(c.series);
@@ -68,7 +68,7 @@ TEST_F(Settings, DesignValuesAfterAChipChoiceCollectIntoTheDocumentedSettings) {
         EXPECT_EQ(SnLen, 4);
         EXPECT_EQ(SnBigEndian, 1);
         EXPECT_EQ(SnOnline, 0);
-        EXPECT_EQ(PrgCfgFlags, c.prg) << "bit 4 follows OpbWriteEn before the stamp";
+        EXPECT_EQ(PrgCfgFlags, c.prg) << "bit 4: the option bytes are written, from the first collection on";
         EXPECT_EQ(RunCfgFlags, c.run);
         EXPECT_EQ(EraseCfgFlags, 0) << "the chip-name change unchecked ChkBoxChip";
         EXPECT_EQ(SnCfgFlags, 0x74);
@@ -101,7 +101,7 @@ TEST_F(Settings, EachControlSetsItsOwnBitOfTheControlFlagBytes) {
              w.CollectCtrlCfg();
              ASSERT_TRUE(ClickRadio(*w.RadioGrpRST, 1));
          },
-         0x74, 0x10, 0x01, 0, 0},
+         0x74, 0, 0x01, 0, 0},
         {"run the chip after programming",
          [](TQuorinVyrPrg& w) { ShowAndClick(w, w.TabSheetSG, *w.CheckBoxRun, true); }, 0x74, 0, 0x04, 0, 0},
         {"keep the supply on", [](TQuorinVyrPrg& w) { ShowAndClick(w, w.TabSheetSG, *w.ChkBoxVDD, false); },
@@ -121,8 +121,8 @@ TEST_F(Settings, EachControlSetsItsOwnBitOfTheControlFlagBytes) {
          },
          0x54, 0, 0, 0, 0},
         {"MM32F013 part", [](TQuorinVyrPrg&) { ChipName = "MM32F013C6"; }, 0x74, 0, 0, 0x02, 0x01},
-        {"option bytes loaded", [](TQuorinVyrPrg&) { CfgLoaded = 1; }, 0x74, 0x10, 0, 0, 0},
-        {"the collection after a stamp", [](TQuorinVyrPrg& w) { w.CollectCtrlCfg(); }, 0x74, 0x10, 0, 0, 0},
+        {"option bytes loaded", [](TQuorinVyrPrg&) { CfgLoaded = 1; }, 0x74, 0, 0, 0, 0},
+        {"the collection after a stamp", [](TQuorinVyrPrg& w) { w.CollectCtrlCfg(); }, 0x74, 0, 0, 0, 0},
     };
     for (const auto& c : cases) {
         TQuorinVyrPrg& w = StartWithChip();
@@ -130,7 +130,7 @@ TEST_F(Settings, EachControlSetsItsOwnBitOfTheControlFlagBytes) {
         w.CollectCtrlCfg();
         SCOPED_TRACE(c.what);
         EXPECT_EQ(SnCfgFlags, c.sn);
-        EXPECT_EQ(PrgCfgFlags, c.prg);
+        EXPECT_EQ(PrgCfgFlags, c.prg | 0x10) << "bit 4 in every collection: the stamp sets OpbWriteEn";
         EXPECT_EQ(RunCfgFlags, c.run);
         EXPECT_EQ(EraseCfgFlags, c.erase);
         EXPECT_EQ(ChipCfgFlags, c.chip);

@@ -130,6 +130,21 @@ INSTANTIATE_TEST_SUITE_P(
                                Success}),
     [](const auto& info) { return std::string(info.param.what); });
 
+// Text files as editors leave them: a byte-order mark, records indented by blanks or tabs.
+const std::string Bom = "\xEF\xBB\xBF";
+const std::string SRecords = "S107000001020304EE\r\nS107000405060708DA\r\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    TextLayout, CmdLineFiles,
+    ::testing::Values(
+        TRunCase{"AHexFileWithAByteOrderMark", "BOM.HEX", Bom + Records, "BOM.HEX", Success},
+        TRunCase{"AHexFileWithIndentedRecords", "IND.HEX",
+                 "  :0400000001020304F2\r\n\t:0400040005060708DE\r\n \t:00000001FF\r\n", "IND.HEX", Success},
+        TRunCase{"AnSRecordFileWithAByteOrderMark", "BOM.S19", Bom + SRecords, "BOM.S19", Success},
+        TRunCase{"AnSRecordFileWithIndentedRecords", "IND.S19",
+                 "\tS107000001020304EE\r\n  S107000405060708DA\r\n S9030000FC\r\n", "IND.S19", Success}),
+    [](const auto& info) { return std::string(info.param.what); });
+
 TEST_F(CmdLineFiles, AProjectWhoseSerialNumberLiesOutsideTheChipEndsTheRunBeforeAnyDownload) {
     ChoosePart("FM33LC046N"); // 256 KiB of code flash, no data flash
     FlashBuf[0] = 0x5A;
@@ -149,6 +164,37 @@ TEST_F(CmdLineFiles, AProjectWhoseSerialNumberLiesOutsideTheChipEndsTheRunBefore
         EXPECT_EQ(unit.RequestCount(TSimReq::DnldCode), 0) << "unit " << u;
     }
     EXPECT_TRUE(Logged("Address Out of Chip!"));
+}
+
+TEST_F(CmdLineFiles, AProjectWhoseSerialNumberGainIsTooLargeForTheUnitsEndsTheRunBeforeAnyDownload) {
+    for (const int units : {2, 1}) {
+        SCOPED_TRACE(testing::Message() << units << " units");
+        ChoosePart("FM33LC046N");
+        FlashBuf[0] = 0x5A;
+        SnEnable = 15;
+        SnStep = 0x8000; // two units would need a step of 0x10000
+        SnStart = 0x100;
+        SnAddr = 0x3F00;
+        SavePrjFile(folder + "/GAIN.PZQ", 74, nullptr);
+        ResetSharedState();
+        Plug(units);
+        Start({"gain.pzq", "off"});
+        ASSERT_TRUE(TickTimer2UntilStopped());
+        if (units == 1) {
+            ASSERT_TRUE(PumpUntil([] { return DnldDoneCnt == 1; }));
+        }
+        EXPECT_EQ(TicksToResult(), 1);
+        EXPECT_EQ(ResultFile(), units == 1 ? Success : "Download Failed, Error=0x50.\r\n");
+        for (int u = 0; u < units; ++u) {
+            EXPECT_EQ(gang->Unit(u).RequestCount(TSimReq::DnldCfg), units == 1 ? 1u : 0u) << "unit " << u;
+        }
+        EXPECT_EQ(Logged("The S/N Gain is too large for this number of programmers!"), units == 2);
+        window.reset();
+        handOver.Pump();
+        gang.reset();
+        std::filesystem::remove(folder + "/ResDW.Txt");
+        ResetSharedState();
+    }
 }
 
 } // namespace

@@ -68,4 +68,33 @@ TEST_F(ProjectDownload, AProjectOpenedAfterALargerImageDownloadsOnlyItsOwnBytes)
         << "no byte of the larger image reaches the unit";
 }
 
+TEST_F(ProjectDownload, ATextFileWithAByteOrderMarkOrIndentedRecordsDownloadsEveryRecord) {
+    ASSERT_NO_FATAL_FAILURE(StartWithChip());
+    const std::string bom = "\xEF\xBB\xBF";
+    const struct {
+        const char* name;
+        std::string text;
+    } cases[] = {
+        {"bom.hex", bom + ":0400000001020304F2\r\n:0400040005060708DE\r\n:00000001FF\r\n"},
+        {"ind.hex", "  :0400000001020304F2\r\n\t:0400040005060708DE\r\n"},
+        {"bom.s19", bom + "S107000001020304EE\r\nS107000405060708DA\r\nS9030000FC\r\n"},
+        {"ind.s19", " \tS107000001020304EE\r\n\tS107000405060708DA\r\n"},
+    };
+    zqsim::TSimUnit& unit = gang->Unit(0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        dialogs.Messages.clear();
+        Open(WriteFile(c.name, TBytes(c.text.begin(), c.text.end())));
+        ASSERT_EQ(DataLoaded, 1);
+        EXPECT_TRUE(dialogs.Messages.empty()) << dialogs.Messages.front().Text;
+        const size_t resets = unit.RequestCount(TSimReq::Reset);
+        QTest::mouseClick(window->SpdBtnDownLoad, Qt::LeftButton);
+        ASSERT_TRUE(PumpUntil([&] { return unit.RequestCount(TSimReq::Reset) == resets + 1; }));
+        const TBytes got = unit.DownloadedCode();
+        ASSERT_GE(got.size(), 9u);
+        EXPECT_EQ(TBytes(got.begin(), got.begin() + 9), (TBytes{1, 2, 3, 4, 5, 6, 7, 8, 0xFF}))
+            << "the first record is programmed too";
+    }
+}
+
 } // namespace

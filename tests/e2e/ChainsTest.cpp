@@ -404,3 +404,93 @@ TEST_F(ChainsTest, AReplyWithoutItsResultByteIsNoBlockAcknowledgement) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ChainsTest, AOneReplyStepTakesOnlyAResultByteAsItsAnswer) {
+    struct Case {
+        void (*start)(uint8_t);
+        TSimReq on;
+        TBytes payload; // of a well-checked reply instead of the unit's one-byte result
+    };
+    const Case cases[] = {
+        {CmdBlankChk, TSimReq::BlankChk, TBytes(16, 0x00)},
+        {CmdBlankChk, TSimReq::BlankChk, {0x06, 0x06}},
+        {CmdBlankChk, TSimReq::BlankChk, {}},
+        {CmdEraseChip, TSimReq::Erase, TBytes(8, 0x00)},
+        {CmdEraseChip, TSimReq::Erase, {0x06, 0x00}},
+        {CmdWtOpb, TSimReq::WtOpb, TBytes(4096, 0x06)},
+        {CmdWtOpb, TSimReq::WtOpb, {}},
+    };
+    auto& sim = AddUnit();
+    for (uint8_t autoSeq : {0, 1})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << zqsim::ReqName(c.on) << " payload " << c.payload.size()
+                                            << " auto " << int(autoSeq));
+            const size_t before = sim.RequestCount(c.on);
+            sim.InjectFault(c.on, zqsim::TSimFault::Silence);
+            AutoSeq[0] = autoSeq;
+            c.start(0);
+            ASSERT_TRUE(PumpUntil([&] { return sim.RequestCount(c.on) == before + 1; }));
+            memo.lines.clear();
+            sim.SendRaw(zqsim::EncodeFrame(zqsim::MakeReply(sim.LastFrame(c.on), c.payload)));
+            ASSERT_TRUE(PumpUntilIdle(0));
+            EXPECT_EQ(LogTexts(), std::vector<std::string>{"C1 : Packet Error!"});
+            EXPECT_EQ(win.gauges[0].color, TGaugeColor::gcRed);
+        }
+    EXPECT_EQ(sim.RequestCount(TSimReq::PrgCode), 0u);
+    EXPECT_EQ(sim.RequestCount(TSimReq::Erase), 4u); // the erase cases' own requests only
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ChainsTest, ASettingsChangeDuringARunChangesNothingForTheRunningUnit) {
+    struct Case {
+        const char* what;
+        void (*start)(uint8_t);
+        TSimReq held; // answered after the settings changed
+        uint8_t eepAtStart, opbAtStart;
+        size_t codeBlocks, dataBlocks, opbWrites;
+    };
+    const Case cases[] = {
+        {"automatic run, all off at its start", CmdAutoBlankChk, TSimReq::BlankChk, 0, 0, 8, 0, 0},
+        {"automatic run, all on at its start", CmdAutoBlankChk, TSimReq::BlankChk, 1, 1, 8, 2, 1},
+        {"download, data flash off at its start", CmdStartDnld, TSimReq::DnldCfg, 0, 0, 8, 0, 0},
+        {"download, data flash on at its start", CmdStartDnld, TSimReq::DnldCfg, 1, 0, 8, 2, 0},
+    };
+    EepSize = 0x1A00;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto& sim = AddUnit();
+        const uint8_t u = static_cast<uint8_t>(sims.size() - 1);
+        FlashPageCnt = 128;
+        FlashEndAdr = 0x7FFF;
+        EepPrgEn = c.eepAtStart;
+        OpbWriteEn = c.opbAtStart;
+        sim.InjectFault(c.held, zqsim::TSimFault::Silence);
+        c.start(u);
+        ASSERT_TRUE(PumpUntil([&] { return sim.RequestCount(c.held) == 1; }));
+        // A collection for another command meanwhile: other switches, a smaller program range.
+        EepPrgEn = !c.eepAtStart;
+        OpbWriteEn = !c.opbAtStart;
+        FlashPageCnt = 64;
+        FlashEndAdr = 0x3FFF;
+        sim.SendRaw(zqsim::EncodeFrame(zqsim::MakeResultReply(sim.LastFrame(c.held), 0x06)));
+        ASSERT_TRUE(PumpUntilIdle(u));
+        EXPECT_EQ(win.gauges[u].color, TGaugeColor::gcBlue) << LastLog();
+        const bool download = c.held == TSimReq::DnldCfg;
+        EXPECT_EQ(sim.RequestCount(download ? TSimReq::DnldCode : TSimReq::PrgCode), c.codeBlocks);
+        EXPECT_EQ(sim.RequestCount(download ? TSimReq::DnldData : TSimReq::PrgData), c.dataBlocks);
+        EXPECT_EQ(sim.RequestCount(TSimReq::WtOpb), c.opbWrites);
+        if (!download) {
+            EXPECT_EQ(sim.RequestCount(TSimReq::RdCode), c.codeBlocks);
+            EXPECT_EQ(sim.ReadChip(TSimArea::Code, 0, 0x8000), Image(0x8000));
+        } else {
+            EXPECT_EQ(sim.DownloadedCode(), Image(0x8000));
+        }
+    }
+}
+
+} // namespace

@@ -10,6 +10,7 @@
 #include "HdlFmWrUpX.h"
 #include "PseudoRandom.h"
 #include "PtyLink.h"
+#include "SerialRuns.h"
 #include "SimFwrFile.h"
 #include "SimUnit.h"
 
@@ -69,6 +70,7 @@ TEST_F(LinkWithSim, TheUnitAcceptsAndUnscramblesTheConfigurationBlockThatLinkBui
     DevLinked[0] = 1;
     PendCmd[0] = pcDnldCfg;
     const uint16_t key = 0xABCD;
+    ASSERT_TRUE(OpenDnldSn(0b1)); // unit 0 alone: the collected start and step
     TxDnldCfgBlk(wcDnldCfgBlk, key, 0);
     const bool replied = PumpUntil(gui, [] { return !Seen.empty(); });
     RegisterReplyHandler(pcDnldCfg, nullptr);

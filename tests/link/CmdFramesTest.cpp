@@ -317,6 +317,7 @@ TEST_F(CfgDownload, DownloadStartCarriesTheConfigurationBlockTwiceScrambledByIts
     ChipName = "";
     ObjFileName = "twenty_chars_long.hx";
     std::memset(CmdBuf[0], 0xEE, CmdBufSize);
+    ASSERT_TRUE(OpenDnldSn(0b1)); // unit 0 alone: the collected start and step
     TxDnldCfgBlk(wcDnldCfgBlk, 0x1234, 0);
     const TBytes f = LastSentFrame(0);
     ASSERT_EQ(f.size(), 1034u);
@@ -350,6 +351,22 @@ TEST_F(CfgDownload, DownloadStartCarriesTheConfigurationBlockTwiceScrambledByIts
     EXPECT_EQ(TBytes(b.begin() + 368, b.begin() + 508), TBytes(140, 0));
     EXPECT_EQ(U16(b, 508), CalcFrmChk16(b.data(), 0, 507));
     EXPECT_EQ(U16(b, 510), CalcSum16(b.data(), 0, 509));
+}
+
+TEST_F(CfgDownload, EachUnitOfAGangGetsItsOwnSerialNumbersWhileAProjectKeepsTheCollectedOnes) {
+    SnEnable = 15;
+    SnStep = 5;
+    SnStart = 0x200;
+    ASSERT_TRUE(OpenDnldSn(0b111));
+    TxDnldCfgBlk(wcDnldCfgBlk, 0x4321, 2);
+    const TBytes b = Unscrambled(LastSentFrame(2));
+    EXPECT_EQ(U32(b, 76), 0x20Au);
+    EXPECT_EQ(U16(b, 70), 15);
+    EXPECT_EQ(U16(b, 508), CalcFrmChk16(b.data(), 0, 507));
+    EXPECT_EQ(U16(b, 510), CalcSum16(b.data(), 0, 509));
+    BuildCfgBlk(8, 2);
+    EXPECT_EQ(U32(TBytes(CmdBuf[2], CmdBuf[2] + 8 + 512), 8 + 76), 0x200u);
+    EXPECT_EQ(U16(TBytes(CmdBuf[2], CmdBuf[2] + 8 + 512), 8 + 70), 5);
 }
 
 TEST_F(CfgDownload, ReadyChecksumsBringTheCrcsAndEachBlockHasFreshRandomFields) {

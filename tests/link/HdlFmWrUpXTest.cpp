@@ -239,3 +239,33 @@ TEST_F(FmWrUpgrade, TheGaugeMovesOneStepForEveryAcknowledgedBlock) {
         EXPECT_EQ(win.gauges[3].pos, start + acked) << acked << " blocks acknowledged";
     }
 }
+
+TEST_F(FmWrUpgrade, ABlockPastTheFileBodyCarries0xFF) {
+    struct Case {
+        uint32_t bodyLen;
+        uint16_t endAdr;
+    };
+    // The body rounded up to 16 bytes is what the file holds decoded; every image byte after it is erased
+    // flash.
+    for (const Case c : {Case{2049, 0x17FF}, Case{100, 0x13FF}, Case{4100, 0x1BFF}}) {
+        SCOPED_TRACE(c.bodyLen);
+        const std::vector<uint8_t> img = Image(c.bodyLen);
+        {
+            TTempFile file(BuildFmWrFile({"V1.03", c.endAdr, img}));
+            LoadFmWrFile(file.path.string());
+        }
+        ASSERT_EQ(FmWrValid, 1);
+        const uint32_t padded = (c.bodyLen + 15u) & ~15u;
+        StartFmWrUpgrade(0);
+        for (uint16_t b = 0; b < BlkTotal[0]; ++b) {
+            const TBytes got = Recovered(LastSentFrame(0));
+            for (uint32_t i = 0; i < 2048; ++i) {
+                const uint32_t k = b * 2048u + i;
+                const uint8_t plain = k < c.bodyLen ? img[k] : k < padded ? 0 : 0xFF;
+                ASSERT_EQ(got[i], i % 4 == 3 ? 0 : plain) << "block " << b << " byte " << i;
+            }
+            Ack(0x00, 0);
+        }
+        EXPECT_EQ(LogTexts().back(), "C1 : Firmware 1 Upgrade Completed!");
+    }
+}

@@ -236,7 +236,7 @@ TEST_F(ReplyHandlersTest, TheSerialNumberBytesAreNeverReportedAsDifferences) {
     EXPECT_TRUE(win.boxes.empty());
     EXPECT_EQ(BlkCnt[0], 32);
     SnAddr = EepStartAdr + 0x40;
-    TakeSnWindow(0); // as the code verify before it would
+    TakeRunSettings(0); // as the code verify before it would
     TBytes data(EepBuf, EepBuf + 4096);
     for (int i = 0; i < 4; ++i)
         data[0x40 + i] = 0x77;

@@ -72,3 +72,49 @@ TEST_F(SerialRuns, AStarterWithoutACommandsRunIsARunOfItsOwn) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(SerialRuns, ADownloadGivesEachUnitItsOwnStartAndTheGangsStep) {
+    struct TCase {
+        uint16_t units;
+        uint8_t enable;
+        uint16_t step;
+        bool taken;
+        std::vector<std::pair<uint32_t, uint16_t>> startStep; // of units 0, 1, 2
+    };
+    const TCase cases[] = {
+        {0b111, 15, 2, true, {{0x100, 6}, {0x102, 6}, {0x104, 6}}},
+        {0b101, 15, 2, true, {{0x100, 6}, {0, 0}, {0x104, 6}}},
+        {0b011, 0, 2, true, {{0x100, 2}, {0x100, 2}, {0, 0}}}, // numbers off: as collected
+        {0b011, 15, 0x7FFF, true, {{0x100, 0xFFFE}, {0x80FF, 0xFFFE}, {0, 0}}},
+        {0b011, 15, 0x8000, false, {{0, 0}, {0, 0}, {0, 0}}},
+        {0b100, 15, 0x5556, false, {{0, 0}, {0, 0}, {0, 0}}}, // unit 2 alone still steps over 0 and 1
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << "units " << c.units << " step " << c.step);
+        std::fill(std::begin(RunSn), std::end(RunSn), TUnitSn{});
+        SnEnable = c.enable;
+        SnStart = 0x100;
+        SnStep = c.step;
+        EXPECT_EQ(OpenDnldSn(c.units), c.taken);
+        for (uint8_t u = 0; u < 3; ++u) {
+            EXPECT_EQ(RunSn[u].DnldStart, c.startStep[u].first) << "unit " << int(u);
+            EXPECT_EQ(RunSn[u].DnldStep, c.startStep[u].second) << "unit " << int(u);
+        }
+    }
+}
+
+TEST_F(SerialRuns, ADownloadStartedWithoutItsCommandIsADownloadOfItsOwn) {
+    CmdStartDnld(2);
+    EXPECT_EQ(RunSn[2].DnldStart, 0x104u);
+    EXPECT_EQ(RunSn[2].DnldStep, 6u);
+    EXPECT_EQ(PendCmd[2], pcDnldCfg);
+    SnStep = 0x5556;
+    CmdStartDnld(3);
+    EXPECT_EQ(LastLog(), "C4 : The S/N Gain is too large for this number of programmers!");
+    EXPECT_EQ(UnitBusy[3], 0);
+    EXPECT_TRUE(win.ports[3].sent.empty());
+}
+
+} // namespace

@@ -4,6 +4,7 @@
 
 #include "EngineTestKit.h"
 #include "PseudoRandom.h"
+#include "SerialRuns.h"
 #include "UnitTimer.h"
 
 namespace {
@@ -102,6 +103,7 @@ TEST_F(StepStartersTest, ABlockStepBeyondTheChipOrTheImageBufferEndsFailedAndSen
         UnitBusy[0] = 1; // as inside a chain
         FlashPageCnt = c.pageCnt;
         FlashSizeKB = c.sizeKB;
+        TakeRunSettings(0); // as the start of the unit's run
         c.start(0);
         EXPECT_EQ(SentCount(0), 0u);
         EXPECT_EQ(UnitBusy[0], 0);

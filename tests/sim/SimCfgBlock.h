@@ -35,6 +35,12 @@ inline bool CfgSnEnabled(const TCfgBlock& b) {
 inline uint16_t CfgSnStep(const TCfgBlock& b) {
     return GetU16(&b[70]);
 }
+inline uint32_t CfgSnAddr(const TCfgBlock& b) {
+    return GetU32(&b[72]);
+}
+inline bool CfgSnBigEndian(const TCfgBlock& b) {
+    return (b[4 + 32] & 0x20) != 0; // SnCfgFlags bit 5
+}
 inline uint32_t CfgSnStart(const TCfgBlock& b) {
     return GetU32(&b[76]);
 }

@@ -10,6 +10,15 @@ namespace zqsim {
 
 namespace {
 
+// A stand-alone cycle's serial number into the code it programs, when all four bytes lie in the
+// code flash.
+void PutSn(uint32_t sn, uint32_t at, bool bigEndian, uint32_t flashBytes, TBytes& code) {
+    if (uint64_t{at} + 4 > flashBytes) return;
+    if (code.size() < at + 4u) code.resize(at + 4u, 0xFF);
+    for (uint32_t k = 0; k < 4; ++k)
+        code[at + k] = static_cast<uint8_t>(sn >> (bigEndian ? 8 * (3 - k) : 8 * k));
+}
+
 constexpr uint8_t ResReadProtected = 0x13, ResNotBlank = 0x15, ResFailed = 0x15, ResPacketErr = 0x20,
                   ResUnknownCmd = 0x25;
 constexpr size_t MaxCodeImage = 0x200000, MaxDataImage = 0x10000, MaxFwImage = 0x10000;
@@ -294,10 +303,9 @@ void TSimUnit::QueueReport(uint8_t phase, uint8_t result, uint16_t a, uint16_t b
 void TSimUnit::QueueCycle(bool ok, uint8_t ngCode) {
     const TCfgBlock& blk = cfgDl_->Block;
     QueueReport(PhInit, 0, 0, 0);
-    if (CfgSnEnabled(blk)) {
-        const uint32_t sn = CfgSnStart(blk) + static_cast<uint32_t>(okCycles_) * CfgSnStep(blk);
+    const uint32_t sn = CfgSnStart(blk) + static_cast<uint32_t>(okCycles_) * CfgSnStep(blk);
+    if (CfgSnEnabled(blk))
         QueueReport(PhSnEcho, 0, static_cast<uint16_t>(sn), static_cast<uint16_t>(sn >> 16));
-    }
     QueueReport(PhBlankChk, 0, 0, 0);
     if (!ok) {
         ++ngCycles_;
@@ -312,7 +320,10 @@ void TSimUnit::QueueCycle(bool ok, uint8_t ngCode) {
     const uint16_t pages = CfgFlashPages(blk);
     for (uint16_t a = 0; a < pages; a += 16)
         QueueReport(PhPrgFlash, 0, a, pages);
-    chip_.Program(TSimArea::Code, 0, dlCode_.data(), std::min<size_t>(dlCode_.size(), pages * 256u));
+    const size_t codeLen = std::min<size_t>(dlCode_.size(), pages * 256u);
+    TBytes code(dlCode_.begin(), dlCode_.begin() + static_cast<std::ptrdiff_t>(codeLen));
+    if (CfgSnEnabled(blk)) PutSn(sn, CfgSnAddr(blk), CfgSnBigEndian(blk), cfg_.CodeFlashBytes, code);
+    chip_.Program(TSimArea::Code, 0, code.data(), code.size());
     const bool data = !dlData_.empty();
     if (data) {
         const uint16_t dataPages = static_cast<uint16_t>((eepSize + 255) / 256);

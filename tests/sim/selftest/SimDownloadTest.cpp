@@ -33,6 +33,7 @@ TCfgBlock MakeCfgBlock() {
     b[68] = 0x0F;               // serial number on
     b[69] = 4;
     PutU16(&b[70], 3);          // step
+    PutU32(&b[72], 0x1000);     // address, least significant byte first
     PutU32(&b[76], 0x12345678); // start
     PutU16(&b[80], 0xBEEF);
     PutU16(&b[82], 0xC0DB);
@@ -154,7 +155,9 @@ TEST(SimUnitDownload, StoresTheUnscrambledBlockAndImagesThenReportsStandAloneCyc
     EXPECT_EQ(done.Result, 0x06);
     EXPECT_EQ(done.A, 0xBEEF);
     EXPECT_EQ(done.B, 0xC0DB);
-    EXPECT_EQ(unit.ReadChip(TSimArea::Code, 0, 8192), code);
+    TBytes numbered = code;
+    std::copy_n(TBytes{0x78, 0x56, 0x34, 0x12}.begin(), 4, numbered.begin() + 0x1000);
+    EXPECT_EQ(unit.ReadChip(TSimArea::Code, 0, 8192), numbered) << "the serial number at its address";
     EXPECT_EQ(unit.ReadChip(TSimArea::Option, 0, 1)[0], 0xA0);
 
     ASSERT_TRUE(unit.RunStandAloneCycle(false, 0x36));
