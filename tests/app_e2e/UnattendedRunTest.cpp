@@ -665,8 +665,8 @@ TEST_F(UnattendedRun, TheOperatorsFindDeviceForgetsTheUpgrades) {
     gang->Replug(0, stuck);
     ASSERT_TRUE(PumpUntil([] { return CommArr[0]->Handle() == 0; }));
     window->BitBtnFindDev->OnClick();
-    ASSERT_TRUE(PumpUntil([&] { return FmWrNoEffect[0] == 1 || FmWrUnitBusy[0] == 1; }));
-    EXPECT_EQ(upgrades(), 2) << "the operator's search";
+    // The upgrade may already be over when the pump looks: its log line is what stays.
+    EXPECT_TRUE(PumpUntil([&] { return upgrades() == 2; })) << "the operator's search";
 }
 
 // A unit identified by the search and lost before its download is a failed download, once the
