@@ -3,12 +3,12 @@
 #include <cstdio>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "Crc16.h"
 #include "DefFlags.h"
 #include "DefGlobals.h"
 #include "FrameCodec.h"
+#include "ImageCopy.h"
 #include "KQ2xVyrMain.h"
 #include "LanguagSX.h"
 #include "StrFmt.h"
@@ -39,10 +39,10 @@ uint32_t EepImageLength() {
 
 // The text of one cell of a data row (0 on) of an image shown as rows of 16: the address, the
 // bytes, the bytes as text.
-std::string HexCell(const std::vector<uint8_t>& image, uint32_t firstAddress, int col, int row) {
+std::string HexCell(const TImageCopy& image, uint32_t firstAddress, int col, int row) {
     const size_t first = static_cast<size_t>(row) * 16;
-    if (first >= image.size()) return {}; // a row added behind the image
-    const size_t end = std::min(first + 16, image.size());
+    if (first >= image.Size()) return {}; // a row added behind the image
+    const size_t end = std::min(first + 16, image.Size());
     char cell[16];
     if (col == 0) {
         std::snprintf(cell, sizeof cell, "0x%08X", static_cast<uint32_t>(firstAddress + first));
@@ -65,13 +65,13 @@ std::string HexCell(const std::vector<uint8_t>& image, uint32_t firstAddress, in
 // The grid keeps its own copy of the bytes and makes the texts of the rows it shows. Returns
 // whether any byte differs from 0xFF.
 bool FillHexGrid(TStringGrid* grid, const uint8_t* bytes, uint32_t length, uint32_t firstAddress) {
-    auto image = std::make_shared<const std::vector<uint8_t>>(bytes, bytes + length);
+    auto image = std::make_shared<const TImageCopy>(bytes, length);
     const int rows = static_cast<int>((length + 15) / 16);
     grid->SetRowCount(1);
     grid->SetComputedRows(
         1, rows, [image, firstAddress](int col, int row) { return HexCell(*image, firstAddress, col, row); });
     grid->Repaint();
-    return std::any_of(image->begin(), image->end(), [](uint8_t b) { return b != 0xFF; });
+    return std::any_of(image->Data(), image->Data() + image->Size(), [](uint8_t b) { return b != 0xFF; });
 }
 
 } // namespace

@@ -5,8 +5,9 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
-#include <malloc.h>
+#include <fstream>
 #include <stdexcept>
+#include <unistd.h>
 
 namespace {
 
@@ -57,9 +58,11 @@ double CpuS() {
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
-double HeapBytes() {
-    const struct mallinfo2 m = mallinfo2();
-    return static_cast<double>(m.uordblks + m.hblkhd); // small blocks and mapped ones
+double ResidentBytes() {
+    std::ifstream statm("/proc/self/statm");
+    double size = 0, resident = 0;
+    if (!(statm >> size >> resident)) throw std::runtime_error("no /proc/self/statm");
+    return resident * static_cast<double>(::sysconf(_SC_PAGESIZE));
 }
 
 TTempDir::TTempDir() {

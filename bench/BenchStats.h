@@ -20,8 +20,8 @@ void Measure(const std::string& name, const std::string& unit, int n, const std:
 // Seconds of the steady clock and of the process's CPU time (every thread).
 double NowS();
 double CpuS();
-// Bytes the heap holds in use.
-double HeapBytes();
+// Bytes of memory the process has in use (resident): heap blocks and pages mapped of its own alike.
+double ResidentBytes();
 
 // A fresh temp folder, removed with the object.
 class TTempDir {

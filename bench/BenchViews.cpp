@@ -53,20 +53,20 @@ TSample FillOnce(TBenchWindow& bench, uint32_t bytes) {
         FlashBuf[i] = static_cast<uint8_t>(i * 13 + (i >> 8));
     ::malloc_trim(0);
     TPaintSpy spy(w.HexViewer->viewport());
-    const double heap0 = HeapBytes(), t0 = NowS();
+    const double mem0 = ResidentBytes(), t0 = NowS();
     w.FillFlashView();
     while (spy.Paints == 0) // the view has caught up and painted the rows in sight
         QCoreApplication::processEvents();
-    return {NowS() - t0, HeapBytes() - heap0};
+    return {NowS() - t0, ResidentBytes() - mem0};
 }
 
 volatile uint8_t ImageSink;
 
 // The copy of the image a view needs at least: its time and its bytes.
 TSample CopyOnce(uint32_t bytes) {
-    const double heap0 = HeapBytes(), t0 = NowS();
+    const double mem0 = ResidentBytes(), t0 = NowS();
     std::vector<uint8_t> copy(FlashBuf, FlashBuf + bytes);
-    const double s = NowS() - t0, added = HeapBytes() - heap0;
+    const double s = NowS() - t0, added = ResidentBytes() - mem0;
     ImageSink = copy[bytes / 2]; // keeps the copy from being optimised away
     return {s, added};
 }

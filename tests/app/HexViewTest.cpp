@@ -4,6 +4,7 @@
 
 #include "DefFlags.h"
 #include "FrameCodec.h"
+#include "ImageCopy.h"
 #include "LanguagSX.h"
 #include "MainWindowFixture.h"
 
@@ -56,6 +57,28 @@ TEST_F(HexViews, AViewKeepsTheBytesOfItsFillUntilTheNextFill) {
     w.HexViewer->SetRowCount(1);
     EXPECT_EQ(w.HexViewer->Cell(5, 3), "");
     EXPECT_EQ(w.HexViewer->Cell(1, 0), "  0") << "the header row stays";
+}
+
+// The copy a view keeps: every byte, whatever the size (heap, small pages, huge pages and a tail),
+// and none of the image's later changes.
+TEST(ImageCopies, HoldEveryByteOfTheImageAsItWasWhenCopied) {
+    constexpr size_t Huge = size_t{2} << 20;
+    std::vector<uint8_t> image(2 * Huge + 17);
+    for (size_t i = 0; i < image.size(); ++i)
+        image[i] = static_cast<uint8_t>(i * 31 + (i >> 12));
+    for (const size_t length : {size_t{0}, size_t{1}, size_t{16}, size_t{256 * 1024 - 1}, size_t{256 * 1024},
+                                size_t{512 * 1024 + 3}, Huge - 1, Huge, Huge + 1, 2 * Huge + 17}) {
+        SCOPED_TRACE(length);
+        const std::vector<uint8_t> before(image.begin(), image.begin() + static_cast<ptrdiff_t>(length));
+        const TImageCopy copy(image.data(), length);
+        for (size_t i = 0; i < length; i += 4093)
+            image[i] ^= 0xFF;
+        ASSERT_EQ(copy.Size(), length);
+        EXPECT_TRUE(length == 0 || std::memcmp(copy.Data(), before.data(), length) == 0);
+        if (length > 0) {
+            EXPECT_EQ(copy[length - 1], before.back());
+        }
+    }
 }
 
 TEST_F(HexViews, CodeViewOfTheWholeImageBufferStaysWithinIt) {
