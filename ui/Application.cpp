@@ -3,12 +3,26 @@
 #include <QFont>
 #include <QLibraryInfo>
 #include <QTranslator>
+#include <cstdlib>
 #include <exception>
 #include <memory>
 
 #include "Handler.h"
 
-TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
+namespace {
+
+// The event loop waits in poll() itself rather than through GLib's main context: the window's
+// 10 ms tick, a reply and a gauge repaint each wake it, and GLib's way costs about a third more CPU
+// a wake-up. Set before the application object exists, which picks its event loop; an operator's
+// own setting stays.
+int& PlainEventLoop(int& argc) {
+    ::setenv("QT_NO_GLIB", "1", 0);
+    return argc;
+}
+
+} // namespace
+
+TApplication::TApplication(int& argc, char** argv) : QApplication(PlainEventLoop(argc), argv) {
     QFont font = QApplication::font();
     font.setFamilies({"WenQuanYi Micro Hei", font.family()});
     font.setPixelSize(11);
