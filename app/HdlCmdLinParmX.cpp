@@ -72,14 +72,7 @@ void SetEraseMode(uint8_t b) {
 }
 
 void CmdLinSelectChip(const std::string& partName) {
-    SeriesCfgFlags = EraseCfgFlags = PrgCfgFlags = 0;
-    OpbCountCode = 4;
-    EepSize = 0;
-    FlashMaxAdr = 0;
-    CfgSize = 512;
-    PrgModelCode = 74;
-    ChipName = partName;
-    ChipSelected = 1;
+    StartChipChoice(partName);
     QuorinVyrPrg->ChkBoxAuto->SetChecked(false);
     const uint8_t code = CmdLinErrCode;
     SetChipSeries(partName);

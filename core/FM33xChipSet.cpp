@@ -280,6 +280,17 @@ bool IsKnownChipName(const std::string& partName) {
     return FindChipPart(partName, row, idx) || PrefixSeriesOf(partName) != nullptr;
 }
 
+void StartChipChoice(const std::string& partName) {
+    SeriesCfgFlags = EraseCfgFlags = PrgCfgFlags = 0;
+    OpbCountCode = 4;
+    EepSize = 0;
+    FlashMaxAdr = 0;
+    CfgSize = 512;
+    PrgModelCode = 0x4A;
+    ChipName = partName;
+    ChipSelected = 1;
+}
+
 void SetChipSeries(const std::string& partName) {
     int row = 0, idx = 0;
     if (FindChipPart(partName, row, idx)) {

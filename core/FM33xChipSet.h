@@ -39,6 +39,9 @@ extern const char* const ChipPartNames[ChipSeriesCount][MaxSeriesParts];
 // Row and position of a part name in the catalogue (exact, case-sensitive); false when absent.
 bool FindChipPart(const std::string& partName, int& seriesRow, int& partIdx);
 
+// The selected-chip variables a newly chosen chip starts from, before its series and size set theirs:
+// no configuration flags, four option-byte words, no EEP area, ChipName := partName, ChipSelected 1.
+void StartChipChoice(const std::string& partName);
 // Chip chosen by name. A catalogue name takes its own series code and part index; any other name falls
 // back to the series prefixes with part index 0. A name matching no prefix sets CmdLinErrCode 0x40 and
 // ChipSelected 0 and keeps ChipSeriesCode.

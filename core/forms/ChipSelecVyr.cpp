@@ -27,14 +27,7 @@ bool IsSelectedChip(const TFM3xChipSelFm::TChipChoice& c, const TEdit& MCUNameEd
 
 // The selected-chip variables of the choice, before the series defaults apply.
 void TakeChip(const TFM3xChipSelFm::TChipChoice& c) {
-    SeriesCfgFlags = EraseCfgFlags = PrgCfgFlags = 0;
-    OpbCountCode = 4;
-    EepSize = 0;
-    FlashMaxAdr = 0;
-    CfgSize = 512;
-    ChipSelected = 1;
-    PrgModelCode = 0x4A;
-    ChipName = c.Name;
+    StartChipChoice(c.Name);
     ChipSeriesCode = c.SeriesCode;
     FlashSizeKB = GetFlashSizeKB(c.Name);
     ChipPartIdx = c.PartIdx;
