@@ -35,6 +35,21 @@ class UnattendedRun : public GangWindow {
             if (DevLinked[u] == 1 && !UnitBusy[u]) CmdStartDnld(u);
     }
     bool Closed() const { return !window->isVisible(); }
+    // A unit older than the firmware file, whose upgrade never takes, plugged in with the file.
+    zqsim::TSimConfig PlugUnitStuckBeforeTheFirmware() {
+        zqsim::TSimConfig stuck = ChipUnit();
+        stuck.Version = "V1.01";
+        stuck.VersionAfterUpgrade = "V1.01";
+        PutFirmware();
+        Plug(1, stuck);
+        return stuck;
+    }
+    // Upgrades of unit 1 the log tells of.
+    long UpgradesOfUnit1() const {
+        const auto lines = LogLines();
+        return std::count(lines.begin(), lines.end(),
+                          "> 09:05:07 C1 : Start to upgrade programmer 1 firmware......");
+    }
 
     // Starts in command-line mode with the stand-in runner; virtual time counts from here.
     void Begin(std::vector<std::string> args = {"-CP=FM33LC046N"}) {
@@ -616,11 +631,7 @@ TEST_F(UnattendedRun, BytesAndReportsThatAreNoReplyDoNotKeepAStepAlive) {
 // A unit whose upgrade does not take and whose line drops as it restarts: its port keeps the
 // mark of the upgrade, so it is refused, not upgraded again, and the run ends.
 TEST_F(UnattendedRun, AUnitWhoseLineDropsAfterItsUpgradeIsUpgradedOnceAndTheRunEnds) {
-    TSimConfig stuck = ChipUnit();
-    stuck.Version = "V1.01";
-    stuck.VersionAfterUpgrade = "V1.01";
-    PutFirmware();
-    Plug(1, stuck);
+    const zqsim::TSimConfig stuck = PlugUnitStuckBeforeTheFirmware();
     Begin();
     int replugs = 0;
     for (int round = 0; round < 4; ++round) {
@@ -632,10 +643,7 @@ TEST_F(UnattendedRun, AUnitWhoseLineDropsAfterItsUpgradeIsUpgradedOnceAndTheRunE
     }
     ASSERT_TRUE(RunUntilClosed([] { return true; }));
     EXPECT_EQ(replugs, 1);
-    const auto lines = LogLines();
-    EXPECT_EQ(std::count(lines.begin(), lines.end(),
-                         "> 09:05:07 C1 : Start to upgrade programmer 1 firmware......"),
-              1);
+    EXPECT_EQ(UpgradesOfUnit1(), 1);
     EXPECT_EQ(ResultFile(), "Download Failed, Error=0x51.\r\n");
     EXPECT_TRUE(Logged("C1 : Firmware 1 upgrade did not take effect!"));
     EXPECT_TRUE(Logged("C1 : The programmer in COM1 answered but could not be upgraded!"));
@@ -645,28 +653,19 @@ TEST_F(UnattendedRun, AUnitWhoseLineDropsAfterItsUpgradeIsUpgradedOnceAndTheRunE
 
 // The operator's own search forgets the upgrades: a unit still older is upgraded once more.
 TEST_F(UnattendedRun, TheOperatorsFindDeviceForgetsTheUpgrades) {
-    TSimConfig stuck = ChipUnit();
-    stuck.Version = "V1.01";
-    stuck.VersionAfterUpgrade = "V1.01";
-    PutFirmware();
-    Plug(1, stuck);
+    const zqsim::TSimConfig stuck = PlugUnitStuckBeforeTheFirmware();
     Start({"-KPAP"});
     ASSERT_TRUE(PumpUntil([&] {
         if (window->Timer2->Enabled() && AnswersIn()) window->Timer2Timer();
         return FmWrNoEffect[0] == 1;
     }));
-    const auto upgrades = [&] {
-        const auto lines = LogLines();
-        return std::count(lines.begin(), lines.end(),
-                          "> 09:05:07 C1 : Start to upgrade programmer 1 firmware......");
-    };
-    ASSERT_EQ(upgrades(), 1);
+    ASSERT_EQ(UpgradesOfUnit1(), 1);
     window->Timer2->SetEnabled(false);
     gang->Replug(0, stuck);
     ASSERT_TRUE(PumpUntil([] { return CommArr[0]->Handle() == 0; }));
     window->BitBtnFindDev->OnClick();
     // The upgrade may already be over when the pump looks: its log line is what stays.
-    EXPECT_TRUE(PumpUntil([&] { return upgrades() == 2; })) << "the operator's search";
+    EXPECT_TRUE(PumpUntil([&] { return UpgradesOfUnit1() == 2; })) << "the operator's search";
 }
 
 // A unit identified by the search and lost before its download is a failed download, once the
