@@ -1,16 +1,115 @@
 #include "StringGrid.h"
 
 #include <QFocusEvent>
+#include <QGlyphRun>
 #include <QKeyEvent>
 #include <QLine>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPalette>
+#include <QRawFont>
 #include <QStyle>
 #include <QStyleOptionFocusRect>
 #include <QStyleOptionHeaderV2>
+#include <QTextLayout>
 #include <algorithm>
+#include <array>
+
+// The texts of a view of an image are made of a few characters (hex digits, "x", blanks). Laying
+// such a text out through the text engine costs several microseconds a cell; the grid instead
+// places the characters' glyphs at their advances, where the font has nothing between two of them
+// (kerning, a ligature): that is checked once per font, by one layout of a text that holds every
+// pair. Every other text is drawn the text engine's way.
+class TGridGlyphs {
+  public:
+    explicit TGridGlyphs(const QFont& font) : Font(font), raw_(QRawFont::fromFont(font)) {
+        static constexpr char Plain[] = "0123456789ABCDEFx ";
+        constexpr int k = sizeof Plain - 1;
+        if (!raw_.isValid()) return;
+        const QList<quint32> glyphs = raw_.glyphIndexesForString(QString::fromLatin1(Plain, k));
+        if (glyphs.size() != k) return;
+        const QList<QPointF> advances = raw_.advancesForGlyphIndexes(glyphs);
+        for (int i = 0; i < k; ++i) {
+            const auto c = static_cast<unsigned char>(Plain[i]);
+            glyph_[c] = glyphs[i];
+            advance_[c] = advances[i].x();
+        }
+        // Every ordered pair of the characters once (a de Bruijn sequence of order 2), laid out.
+        std::string pairs;
+        for (int a = 0; a < k; ++a) {
+            pairs += Plain[a];
+            for (int b = a + 1; b < k; ++b) {
+                pairs += Plain[a];
+                pairs += Plain[b];
+            }
+        }
+        pairs += Plain[0];
+        QTextLayout layout(QString::fromLatin1(pairs), font);
+        layout.beginLayout();
+        layout.createLine();
+        layout.endLayout();
+        const QList<QGlyphRun> runs = layout.glyphRuns();
+        if (runs.size() != 1 || runs[0].rawFont() != raw_) return;
+        const QList<quint32> laid = runs[0].glyphIndexes();
+        const QList<QPointF> at = runs[0].positions();
+        if (laid.size() != static_cast<qsizetype>(pairs.size()) || at.size() != laid.size()) return;
+        for (size_t i = 0; i + 1 < pairs.size(); ++i) {
+            const auto a = static_cast<unsigned char>(pairs[i]), b = static_cast<unsigned char>(pairs[i + 1]);
+            if (laid[i] == glyph_[a] && laid[i + 1] == glyph_[b] && at[i + 1].x() - at[i].x() == advance_[a])
+                pair_[a * 128 + b] = true;
+        }
+    }
+
+    // Adds the glyphs of the text at the baseline point, if it is one of the plain texts; gives its
+    // width, or -1 (and adds nothing) when it must be laid out.
+    qreal Add(const std::string& text, QPointF at) {
+        qreal x = 0;
+        for (size_t i = 0; i < text.size(); ++i) {
+            const auto c = static_cast<unsigned char>(text[i]);
+            if (c >= 128 || glyph_[c] == 0) return -1;
+            if (i + 1 < text.size()) {
+                const auto next = static_cast<unsigned char>(text[i + 1]);
+                if (next >= 128 || !pair_[c * 128 + next]) return -1;
+            }
+            x += advance_[c];
+        }
+        x = 0;
+        for (const char ch : text) {
+            const auto c = static_cast<unsigned char>(ch);
+            glyphs_.push_back(glyph_[c]);
+            positions_.emplace_back(at.x() + x, at.y());
+            x += advance_[c];
+        }
+        return x;
+    }
+    // Takes back the glyphs added since mark (a text that turned out too wide).
+    size_t Mark() const { return glyphs_.size(); }
+    void Back(size_t mark) {
+        glyphs_.resize(mark);
+        positions_.resize(mark);
+    }
+    // Draws the glyphs added, in the painter's pen.
+    void Draw(QPainter& p) {
+        if (glyphs_.empty()) return;
+        QGlyphRun run;
+        run.setRawFont(raw_);
+        run.setGlyphIndexes(QList<quint32>(glyphs_.begin(), glyphs_.end()));
+        run.setPositions(QList<QPointF>(positions_.begin(), positions_.end()));
+        p.drawGlyphRun(QPointF(0, 0), run);
+        Back(0);
+    }
+
+    const QFont Font;
+
+  private:
+    QRawFont raw_;
+    std::array<quint32, 128> glyph_{};
+    std::array<qreal, 128> advance_{};
+    std::array<bool, 128 * 128> pair_{};
+    std::vector<quint32> glyphs_;
+    std::vector<QPointF> positions_;
+};
 
 TStringGrid::TStringGrid(QWidget* parent, int colCount, int rowCount)
     : TControlOf(parent),
@@ -21,6 +120,8 @@ TStringGrid::TStringGrid(QWidget* parent, int colCount, int rowCount)
     horizontalScrollBar()->setSingleStep(20);
     Resize(colCount, rowCount);
 }
+
+TStringGrid::~TStringGrid() = default;
 
 // Cells ----------------------------------------------------------------------------------------
 
@@ -240,14 +341,18 @@ void TStringGrid::PaintHeader(QPainter& p, int left, int right) {
                        : c == 0         ? QStyleOptionHeader::Beginning
                        : c == cols_ - 1 ? QStyleOptionHeader::End
                                         : QStyleOptionHeader::Middle;
+        p.save();
         style()->drawControl(QStyle::CE_Header, &opt, &p, this);
+        p.restore();
     }
     if (x <= right) {
         QStyleOption empty;
         empty.initFrom(this);
         empty.state |= QStyle::State_Horizontal;
         empty.rect = QRect(x, 0, viewport()->width() - x, rowHeight_);
+        p.save();
         style()->drawControl(QStyle::CE_HeaderEmptyArea, &empty, &p, this);
+        p.restore();
     }
 }
 
@@ -288,6 +393,8 @@ void TStringGrid::paintEvent(QPaintEvent* event) {
 
     QColor pen = text;
     p.setPen(pen);
+    if (!glyphs_ || glyphs_->Font != font()) glyphs_ = std::make_unique<TGridGlyphs>(font());
+    TGridGlyphs& glyphs = *glyphs_;
     std::vector<QLine> lines;
     int y = header + (first - TopRow()) * rowHeight_;
     for (int r = first; r <= last && y <= area.bottom(); ++r, y += rowHeight_) {
@@ -298,17 +405,27 @@ void TStringGrid::paintEvent(QPaintEvent* event) {
                 p.fillRect(cell, highlight);
             else if (r < fixedRows_ || c.Col < fixedCols_)
                 p.fillRect(cell, fixed);
-            QString shown = QStr(Cell(c.Col, r));
-            if (shown.isEmpty()) continue;
+            const std::string cellText = Cell(c.Col, r);
+            if (cellText.empty()) continue;
             const int room = c.Width - 1 - 2 * margin;
+            const QPoint at(c.Left + margin, y + baseline);
+            if (!selected) {
+                const size_t mark = glyphs.Mark();
+                const qreal width = glyphs.Add(cellText, at);
+                if (width >= 0 && width <= room) continue;
+                glyphs.Back(mark);
+            }
+            QString shown = QStr(cellText);
             if (fm.horizontalAdvance(shown) > room)
                 shown = fm.elidedText(shown, Qt::ElideRight, std::max(room, 0));
             const QColor& want = selected ? selectedText : text;
             if (want != pen) p.setPen(pen = want);
-            p.drawText(QPoint(c.Left + margin, y + baseline), shown);
+            p.drawText(at, shown);
         }
         lines.emplace_back(cols.front().Left, y + rowHeight_ - 1, gridRight, y + rowHeight_ - 1);
     }
+    if (pen != text) p.setPen(text);
+    glyphs.Draw(p);
     const int bottom = y - 1;
     for (const TCol& c : cols)
         lines.emplace_back(c.Left + c.Width - 1, header, c.Left + c.Width - 1, bottom);

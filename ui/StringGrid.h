@@ -8,10 +8,13 @@
 #include <climits>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "Control.h"
+
+class TGridGlyphs;
 
 // The text of a cell of a computed row: col, and row counted from the first computed row.
 using TRowCells = std::function<std::string(int col, int row)>;
@@ -19,6 +22,7 @@ using TRowCells = std::function<std::string(int col, int row)>;
 class TStringGrid : public TControlOf<QAbstractScrollArea> {
   public:
     TStringGrid(QWidget* parent, int colCount, int rowCount);
+    ~TStringGrid() override;
     int ColCount() const { return cols_; }
     int RowCount() const { return rows_; }
     // Cells outside the grid are dropped when set and empty when read.
@@ -87,4 +91,5 @@ class TStringGrid : public TControlOf<QAbstractScrollArea> {
     int defaultWidth_, rowHeight_;
     int selCol_ = -1, selRow_ = -1;
     bool dirty_ = false;
+    std::unique_ptr<TGridGlyphs> glyphs_; // for the font in force, made at the first paint
 };

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QFontMetrics>
 #include <QImage>
+#include <QPainter>
 #include <QScrollBar>
 #include <QTest>
 #include <QWheelEvent>
@@ -120,6 +122,37 @@ TEST_F(Grid, TheHeaderRowStaysInSightWhileTheOtherRowsScroll) {
     grid.SetCell(3, 0, "  2");
     EXPECT_EQ(grid.Cell(3, 0), "  2");
     EXPECT_EQ(grid.RowCount(), 1001);
+    form.Close();
+}
+
+// Each cell's text is painted as the text engine draws it (kerning and ligatures included), from
+// the left margin and centred in the row, whichever way the grid takes to draw it.
+TEST_F(Grid, CellTextsArePaintedAsTheTextEngineDrawsThem) {
+    grid.SetBounds(0, 0, 600, 400);
+    grid.SetDefaultColWidth(90);
+    grid.SetDefaultRowHeight(20);
+    grid.SetFixed(0, 0);
+    const std::vector<std::string> texts = {"FA", "AF", "0x0000FAFF", "AV", "To.", "fi", "  F", "7F 0A"};
+    grid.SetRowCount(static_cast<int>(texts.size()));
+    for (size_t r = 0; r < texts.size(); ++r)
+        grid.SetCell(1, static_cast<int>(r), texts[r]);
+    form.show();
+    QApplication::processEvents();
+    const int margin = grid.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &grid) + 1;
+    const QFontMetrics fm(grid.font());
+    for (size_t r = 0; r < texts.size(); ++r) {
+        SCOPED_TRACE(texts[r]);
+        const QImage painted = Painted(grid, 1, static_cast<int>(r)).copy(0, 0, 89, 19); // the grid lines off
+        QImage drawn(painted.size(), painted.format());
+        drawn.setDevicePixelRatio(painted.devicePixelRatio());
+        drawn.fill(grid.palette().color(QPalette::Active, QPalette::Base));
+        QPainter p(&drawn);
+        p.setFont(grid.font());
+        p.setPen(grid.palette().color(QPalette::Active, QPalette::Text));
+        p.drawText(QPoint(margin, (19 - fm.height()) / 2 + fm.ascent()), QString::fromStdString(texts[r]));
+        p.end();
+        EXPECT_EQ(painted, drawn);
+    }
     form.Close();
 }
 
