@@ -163,6 +163,7 @@ TEST_F(Grid, AClickSelectsACellAndTheKeysMoveIt) {
     grid.SetBounds(0, 0, 600, 400);
     grid.SetFixed(1, 1);
     grid.SetDefaultRowHeight(20);
+    grid.SetDefaultColWidth(28); // the columns end before the grid does, as in a hex view
     FillRows(grid, 1000);
     form.show();
     QApplication::processEvents();
@@ -205,8 +206,10 @@ TEST_F(Grid, AClickSelectsACellAndTheKeysMoveIt) {
     }
     QTest::keyClick(&grid, Qt::Key_Down);
     grid.clearFocus(); // no focus frame over the highlight
-    const QImage cell = Painted(grid, 0, 2);
-    EXPECT_EQ(cell.pixelColor(cell.width() - 6, cell.height() / 2),
+    // As the window shows it.
+    const QRect cell = grid.CellRect(0, 2);
+    const QPoint inside = grid.viewport()->mapTo(&form, QPoint(cell.right() - 6, cell.center().y()));
+    EXPECT_EQ(form.grab().toImage().pixelColor(inside),
               grid.palette().color(QPalette::Active, QPalette::Highlight));
     grid.SetRowCount(2);
     EXPECT_EQ(grid.SelectedRow(), -1) << "the selected row went";
