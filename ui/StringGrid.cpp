@@ -15,6 +15,7 @@
 #include <QTextLayout>
 #include <algorithm>
 #include <array>
+#include <bitset>
 
 // The texts of a view of an image are made of a few characters (hex digits, "x", blanks). Laying
 // such a text out through the text engine costs several microseconds a cell; the grid instead
@@ -57,8 +58,14 @@ class TGridGlyphs {
         for (size_t i = 0; i + 1 < pairs.size(); ++i) {
             const auto a = static_cast<unsigned char>(pairs[i]), b = static_cast<unsigned char>(pairs[i + 1]);
             if (laid[i] == glyph_[a] && laid[i + 1] == glyph_[b] && at[i + 1].x() - at[i].x() == advance_[a])
-                pair_[a * 128 + b] = true;
+                pair_.set(a * 128 + b);
         }
+        // A character the layout gave another glyph is never placed by itself.
+        std::array<quint32, 128> glyph = glyph_;
+        for (size_t i = 0; i < pairs.size(); ++i)
+            if (laid[i] != glyph_[static_cast<unsigned char>(pairs[i])])
+                glyph[static_cast<unsigned char>(pairs[i])] = 0;
+        glyph_ = glyph;
     }
 
     // Adds the glyphs of the text at the baseline point, if it is one of the plain texts; gives its
@@ -106,7 +113,7 @@ class TGridGlyphs {
     QRawFont raw_;
     std::array<quint32, 128> glyph_{};
     std::array<qreal, 128> advance_{};
-    std::array<bool, 128 * 128> pair_{};
+    std::bitset<128 * 128> pair_; // no kerning or ligature between the two
     std::vector<quint32> glyphs_;
     std::vector<QPointF> positions_;
 };
