@@ -446,7 +446,11 @@ void TStringGrid::paintEvent(QPaintEvent* event) {
         QStyleOptionFocusRect focus;
         focus.initFrom(this);
         focus.rect = CellRect(selCol_, selRow_).adjusted(0, 0, -1, -1);
-        focus.state |= QStyle::State_KeyboardFocusChange | QStyle::State_Item;
+        focus.state |= QStyle::State_Item;
+        // The style frames the cell once the keyboard has moved the focus in the window, as
+        // item views do.
+        if (window()->testAttribute(Qt::WA_KeyboardFocusChange))
+            focus.state |= QStyle::State_KeyboardFocusChange;
         focus.backgroundColor = highlight.color();
         style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &p, this);
     }
