@@ -26,6 +26,8 @@
 #include <string>
 #include <vector>
 
+#include "StringGrid.h"
+
 struct TClippedText {
     std::string Control; // class and object name
     std::string Text;
@@ -143,6 +145,17 @@ class TWalk {
         }
     }
 
+    // The header and the rows in sight.
+    void Grid(const TStringGrid& g) {
+        const int pad = 2 * (g.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &g) + 1);
+        for (int c = 0; c < g.ColCount(); ++c) {
+            const int room = g.ColWidth(c) - pad;
+            if (g.HeaderShown()) Check(g, QString::fromStdString(g.Cell(c, 0)), room);
+            for (int r = g.TopRow(); r <= g.LastRowInSight(); ++r)
+                Check(g, QString::fromStdString(g.Cell(c, r)), room);
+        }
+    }
+
     void List(const QListWidget& l) {
         const int pad = 2 * (l.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &l) + 1);
         for (int i = 0; i < l.count(); ++i)
@@ -165,6 +178,7 @@ class TWalk {
         if (auto* g = qobject_cast<const QGroupBox*>(&w)) return Group(*g);
         if (auto* bar = qobject_cast<const QTabBar*>(&w)) return Tabs(*bar);
         if (auto* t = qobject_cast<const QTableView*>(&w)) return Table(*t);
+        if (auto* g = dynamic_cast<const TStringGrid*>(&w)) return Grid(*g);
         if (auto* l = qobject_cast<const QListWidget*>(&w)) return List(*l);
         if (auto* m = qobject_cast<const QMenuBar*>(&w)) return MenuBar(*m);
     }
