@@ -34,10 +34,13 @@ function(zq_library name)
   zq_settings(${name})
 endfunction()
 
-# zq_test(name LABEL label [QT] DEPS ...): one GoogleTest executable from every .cpp of the folder.
+# zq_test(name LABEL label [QT] [SHARDS n] DEPS ...): one GoogleTest executable from every .cpp of
+# the folder. With SHARDS, ctest runs it as n tests name_1of<n>.., each a share of its cases
+# (GoogleTest's own sharding), so that no single run of a long executable nears the time-out on a
+# loaded machine.
 find_package(GTest QUIET)
 function(zq_test name)
-  cmake_parse_arguments(ARG "QT" "LABEL" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "QT" "LABEL;SHARDS" "DEPS" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   add_executable(${name} ${srcs})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main)
@@ -47,8 +50,18 @@ function(zq_test name)
     target_link_libraries(${name} PRIVATE Qt6::Widgets Qt6::Test)
   endif()
   zq_settings(${name})
-  add_test(NAME ${name} COMMAND ${name})
-  set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABEL}"
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8;ZQ_TEST_SRC=${CMAKE_CURRENT_SOURCE_DIR}"
-    TIMEOUT 600)
+  set(env "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8;ZQ_TEST_SRC=${CMAKE_CURRENT_SOURCE_DIR}")
+  if(NOT ARG_SHARDS OR ARG_SHARDS LESS 2)
+    add_test(NAME ${name} COMMAND ${name})
+    set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABEL}" ENVIRONMENT "${env}" TIMEOUT 600)
+    return()
+  endif()
+  math(EXPR last "${ARG_SHARDS} - 1")
+  foreach(i RANGE ${last})
+    math(EXPR n "${i} + 1")
+    set(test ${name}_${n}of${ARG_SHARDS})
+    add_test(NAME ${test} COMMAND ${name})
+    set_tests_properties(${test} PROPERTIES LABELS "${ARG_LABEL}"
+      ENVIRONMENT "${env};GTEST_TOTAL_SHARDS=${ARG_SHARDS};GTEST_SHARD_INDEX=${i}" TIMEOUT 600)
+  endforeach()
 endfunction()

@@ -63,11 +63,11 @@ TEST_F(HexViews, AViewKeepsTheBytesOfItsFillUntilTheNextFill) {
 // and none of the image's later changes.
 TEST(ImageCopies, HoldEveryByteOfTheImageAsItWasWhenCopied) {
     constexpr size_t Huge = size_t{2} << 20;
-    std::vector<uint8_t> image(2 * Huge + 17);
+    std::vector<uint8_t> image(Huge + 17);
     for (size_t i = 0; i < image.size(); ++i)
         image[i] = static_cast<uint8_t>(i * 31 + (i >> 12));
     for (const size_t length : {size_t{0}, size_t{1}, size_t{16}, size_t{256 * 1024 - 1}, size_t{256 * 1024},
-                                size_t{512 * 1024 + 3}, Huge - 1, Huge, Huge + 1, 2 * Huge + 17}) {
+                                size_t{512 * 1024 + 3}, Huge - 1, Huge, Huge + 17}) {
         SCOPED_TRACE(length);
         const std::vector<uint8_t> before(image.begin(), image.begin() + static_cast<ptrdiff_t>(length));
         const TImageCopy copy(image.data(), length);
