@@ -71,19 +71,15 @@ class TGridGlyphs {
     // Adds the glyphs of the text at the baseline point, if it is one of the plain texts; gives its
     // width, or -1 (and adds nothing) when it must be laid out.
     qreal Add(const std::string& text, QPointF at) {
+        const size_t mark = Mark();
         qreal x = 0;
         for (size_t i = 0; i < text.size(); ++i) {
             const auto c = static_cast<unsigned char>(text[i]);
-            if (c >= 128 || glyph_[c] == 0) return -1;
-            if (i + 1 < text.size()) {
-                const auto next = static_cast<unsigned char>(text[i + 1]);
-                if (next >= 128 || !pair_[c * 128 + next]) return -1;
+            const auto next = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0;
+            if (c >= 128 || glyph_[c] == 0 || (next != 0 && (next >= 128 || !pair_[c * 128 + next]))) {
+                Back(mark);
+                return -1;
             }
-            x += advance_[c];
-        }
-        x = 0;
-        for (const char ch : text) {
-            const auto c = static_cast<unsigned char>(ch);
             glyphs_.push_back(glyph_[c]);
             positions_.emplace_back(at.x() + x, at.y());
             x += advance_[c];
@@ -394,9 +390,9 @@ void TStringGrid::paintEvent(QPaintEvent* event) {
         if (ColWidth(c) > 0 && x + ColWidth(c) > area.left() && x <= area.right())
             cols.push_back({c, x, ColWidth(c)});
     const int gridRight = x - 1;
-    const int first = std::max(TopRow(), RowAt(std::max(area.top(), header)));
+    const int first = RowAt(std::max(area.top(), header)); // -1: the area is below the last row
     const int last = LastRowInSight();
-    if (cols.empty() || first < TopRow() || first > last) return;
+    if (cols.empty() || first < 0 || first > last) return;
 
     QColor pen = text;
     p.setPen(pen);

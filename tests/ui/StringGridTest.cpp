@@ -126,13 +126,16 @@ TEST_F(Grid, TheHeaderRowStaysInSightWhileTheOtherRowsScroll) {
 }
 
 // Each cell's text is painted as the text engine draws it (kerning and ligatures included), from
-// the left margin and centred in the row, whichever way the grid takes to draw it.
+// the left margin and centred in the row, cut with an ellipsis where it does not fit, whichever
+// way the grid takes to draw it.
 TEST_F(Grid, CellTextsArePaintedAsTheTextEngineDrawsThem) {
     grid.SetBounds(0, 0, 600, 400);
     grid.SetDefaultColWidth(90);
     grid.SetDefaultRowHeight(20);
     grid.SetFixed(0, 0);
-    const std::vector<std::string> texts = {"FA", "AF", "0x0000FAFF", "AV", "To.", "fi", "  F", "7F 0A"};
+    const std::vector<std::string> texts = {"FA",    "AF", "0x0000FAFF", "AV", "To.", "fi", "  F", "7F 0A",
+                                            "0123456789ABCDEF0123456789ABCDEF", // too wide
+                                            "0123456789ABCDEF0123456789ABCDEF."};
     grid.SetRowCount(static_cast<int>(texts.size()));
     for (size_t r = 0; r < texts.size(); ++r)
         grid.SetCell(1, static_cast<int>(r), texts[r]);
@@ -149,7 +152,10 @@ TEST_F(Grid, CellTextsArePaintedAsTheTextEngineDrawsThem) {
         QPainter p(&drawn);
         p.setFont(grid.font());
         p.setPen(grid.palette().color(QPalette::Active, QPalette::Text));
-        p.drawText(QPoint(margin, (19 - fm.height()) / 2 + fm.ascent()), QString::fromStdString(texts[r]));
+        const int room = 89 - 2 * margin;
+        QString text = QString::fromStdString(texts[r]);
+        if (fm.horizontalAdvance(text) > room) text = fm.elidedText(text, Qt::ElideRight, room);
+        p.drawText(QPoint(margin, (19 - fm.height()) / 2 + fm.ascent()), text);
         p.end();
         EXPECT_EQ(painted, drawn);
     }
@@ -236,6 +242,19 @@ TEST_F(Grid, PaintingAsksOnlyForTheRowsInSight) {
     EXPECT_EQ(*asked.rbegin(), grid.LastRowInSight());
     EXPECT_EQ(grid.TopRow(), 65537);
     EXPECT_LT(asked.size(), 25u);
+
+    // A part of the viewport is painted with the rows it meets only; below the last row, none.
+    grid.SetComputedRows(1, 5, [&](int, int row) {
+        asked.insert(row + 1);
+        return std::string("FF");
+    });
+    QApplication::processEvents();
+    asked.clear();
+    grid.viewport()->repaint(grid.CellRect(0, 3).adjusted(0, 2, 0, -2));
+    EXPECT_EQ(asked, std::set<int>{3});
+    asked.clear();
+    grid.viewport()->repaint(QRect(0, grid.CellRect(0, 5).bottom() + 5, 600, 40));
+    EXPECT_TRUE(asked.empty()) << "the empty part under the rows";
     form.Close();
 }
 
@@ -315,13 +334,13 @@ TEST_F(Grid, SizingTo131072ComputedRowsKeepsNothingPerRow) {
     QApplication::processEvents();
     const auto heap = [] {
         const struct mallinfo2 m = mallinfo2();
-        return m.uordblks + m.hblkhd;
+        return static_cast<long long>(m.uordblks + m.hblkhd);
     };
-    const size_t before = heap();
+    const long long before = heap();
     grid.SetComputedRows(1, 131072, [](int, int) { return std::string("FF"); });
-    const size_t added = heap() - before;
+    const long long added = heap() - before; // below 0 when a block was freed meanwhile
     EXPECT_EQ(grid.RowCount(), 131073);
-    EXPECT_LT(added, 64u * 1024) << "bytes added by sizing to 131072 rows";
+    EXPECT_LT(added, 64 * 1024) << "bytes added by sizing to 131072 rows";
     form.Close();
 }
 
