@@ -86,6 +86,27 @@ TEST_F(ChipChoiceDownload, AnotherChipUnloadsTheBytesOfTheImageSoALoadMoreBrings
                                        << differs - code.begin() << " differs";
 }
 
+TEST_F(ChipChoiceDownload, NoByteOfARecordRunningPastTheDataFlashReachesTheUnit) {
+    ASSERT_NO_FATAL_FAILURE(StartWithUnit());
+    ChooseChip(*window, 14, 0);
+    ASSERT_EQ(ChipName, "FM33LR025");
+    ASSERT_EQ(EepSize, 14848);
+    dialogs.Messages.clear();
+    // Code at 0; 16 data-flash bytes from 8 before the area's end at 0xA00039FF.
+    OpenHex(":0400000001020304F2\r\n:02000004A0005A\r\n"
+            ":1039F800101112131415161718191A1B1C1D1E1F47\r\n");
+    ASSERT_EQ(DataLoaded, 1) << "what fits is kept";
+    EXPECT_TRUE(dialogs.Messages.size() == 1 && dialogs.Messages[0].Text == "Address Out of Chip!");
+    dialogs.Messages.clear();
+    Download();
+    const TBytes data = gang->Unit(0).DownloadedData();
+    ASSERT_GE(data.size(), 14848u);
+    EXPECT_EQ(TBytes(data.begin() + 14840, data.begin() + 14848),
+              (TBytes{0x10, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17}));
+    EXPECT_TRUE(std::all_of(data.begin() + 14848, data.end(), [](uint8_t b) { return b == 0xFF; }))
+        << "nothing behind the data flash's end";
+}
+
 TEST_F(ChipChoiceDownload, ATypedCataloguePartIsSentAsThatPart) {
     ASSERT_NO_FATAL_FAILURE(StartWithUnit());
     ChooseTyped(0, "  FM33LC043N "); // typed while the lists show the FM33A0XX series
