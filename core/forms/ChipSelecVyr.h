@@ -27,8 +27,8 @@ class TFM3xChipSelFm : public TForm {
     void ListBoxChipsClick();
     // Also the part list's double click. Chooses the part the name box names, trimmed: a catalogue
     // name in any case with the catalogue's spelling, series and part index, any other name as
-    // typed with the lists' selection. False
-    // (and no choice) while the name is blank or no series and part are selected.
+    // typed with the lists' selection. False (and no choice) while the name is blank or no series
+    // and part are selected.
     bool BitBtnOKClick();
 
     // True once OK or a double click chose a chip during the current showing.

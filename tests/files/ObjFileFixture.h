@@ -76,10 +76,11 @@ class ObjFileTest : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &oldFileSizeLimit_), 0);
+        oldFileSizeSignal_ = std::signal(SIGXFSZ, SIG_IGN);
+        capped_ = true;
         rlimit cap = oldFileSizeLimit_;
         cap.rlim_cur = std::min(cap.rlim_max, TestFileSizeCap);
         ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &cap), 0);
-        oldFileSizeSignal_ = std::signal(SIGXFSZ, SIG_IGN);
         ResetSharedState();
         IsEnglish = 1;
         FillBuf(FlashBuf, FlashBufSize, 0xFF);
@@ -94,8 +95,10 @@ class ObjFileTest : public ::testing::Test {
         LogMemo = nullptr;
         ResetSharedState();
         std::filesystem::remove_all(Dir);
-        std::signal(SIGXFSZ, oldFileSizeSignal_);
-        setrlimit(RLIMIT_FSIZE, &oldFileSizeLimit_);
+        if (capped_) {
+            setrlimit(RLIMIT_FSIZE, &oldFileSizeLimit_);
+            std::signal(SIGXFSZ, oldFileSizeSignal_);
+        }
     }
 
     std::string PathOf(const std::string& name) const { return (Dir / name).string(); }
@@ -113,6 +116,7 @@ class ObjFileTest : public ::testing::Test {
     std::filesystem::path Dir;
 
   private:
+    bool capped_ = false;
     rlimit oldFileSizeLimit_{};
     void (*oldFileSizeSignal_)(int) = SIG_DFL;
 };
