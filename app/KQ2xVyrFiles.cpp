@@ -204,6 +204,10 @@ void TQuorinVyrPrg::SpdBtnLoadMoreClick() {
 }
 
 void TQuorinVyrPrg::LoadObjFile(const std::string& fileName) {
+    // The status bar names the file and its checksums only once the image is loaded, so a read
+    // that raises or a refused file leaves it telling of no image.
+    const std::string shownFile = StatusBar1->PanelText(2);
+    ShowNoImageInStatusBar();
     FlashReadDone = 0;
     // Marked loaded only once the file has been read without fault; a read that raises leaves it 0.
     DataLoaded = 0;
@@ -218,6 +222,10 @@ void TQuorinVyrPrg::LoadObjFile(const std::string& fileName) {
     ViewPageCtrl->SetActivePage(ChipSett);
     // After a refused file only a new image (open, project) can be programmed.
     DataLoaded = loaded && !imageRefused_ ? 1 : 0;
+    if (DataLoaded != 0)
+        StatusBar1->SetPanelText(2, shownFile);
+    else
+        ShowNoImageInStatusBar();
 }
 
 void TQuorinVyrPrg::RefreshLoadedImage() {
@@ -307,8 +315,11 @@ void TQuorinVyrPrg::LoadNVMData1Click() {
     if (format == TObjFormat::ofHex || format == TObjFormat::ofSRec) {
         ReadNVMTextFile(path, format == TObjFormat::ofHex);
     } else {
+        // The data flash ends where the chip's does: of a longer file it keeps what fits.
         uint32_t lastIdx = 0, sum = 0;
-        LoadBinFileSum(path, EepBuf, lastIdx, sum);
+        LoadBinFileSum(path, std::span(EepBuf).first(std::min<size_t>(EepSize, sizeof EepBuf)), lastIdx, sum);
+        if (FileLongerThan(path, static_cast<uint32_t>(lastIdx + 1)))
+            ReportLoadFault(ParseStatusText(psOutOfChip));
     }
     if (EepSize > 0) FillEepView();
 }
@@ -365,6 +376,7 @@ void TQuorinVyrPrg::OpenPrjFile(const std::string& fileName) {
     if (LoadPrjFile(fileName, &FileBox) != prOk) {
         DataLoaded = 0;
         ChipSelected = 0;
+        ShowNoImageInStatusBar();
         return;
     }
     CfgLoaded = (PrjFlags & 0x10) != 0 ? 1 : 0;

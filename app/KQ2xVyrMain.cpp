@@ -292,8 +292,7 @@ void TQuorinVyrPrg::MCUNameEditChange() {
             view->Repaint();
         }
         // What the status bar tells of the unloaded image goes with it.
-        ShowStatusLabels(InLanguage);
-        StatusBar1->SetPanelText(2, {});
+        ShowNoImageInStatusBar();
         ShowDataFlashItems();
         ChkBoxPrgDF->SetChecked(false);
         ChkBoxErsDF->SetChecked(false);
@@ -302,6 +301,11 @@ void TQuorinVyrPrg::MCUNameEditChange() {
         AddInfoMsg(SelLangStr("Chip \"" + name + "\" has been selected!", "芯片 \"" + name + "\" 已选择！"));
     }
     ChkBoxChip->SetChecked(false);
+}
+
+void TQuorinVyrPrg::ShowNoImageInStatusBar() {
+    ShowStatusLabels(InLanguage);
+    StatusBar1->SetPanelText(2, {});
 }
 
 void TQuorinVyrPrg::ShowDataFlashItems() {

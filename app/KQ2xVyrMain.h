@@ -248,6 +248,8 @@ class TQuorinVyrPrg : public TForm, public IMainWindowLink {
     void ApplyWindowTexts(const TTextPick& pick);
     // The status bar's checksum panels back to their labels.
     void ShowStatusLabels(const TTextPick& pick);
+    // The status bar as it is while no image is loaded: no file name, no checksums.
+    void ShowNoImageInStatusBar();
     void CloseOpenPorts();
     TGauge* GaugeOf(int unit) const;
     void SetDataFlashBoxes(bool checked);

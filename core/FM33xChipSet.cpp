@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
 
 #include "Clock.h"
 #include "DefFlags.h"
@@ -285,6 +286,9 @@ void StartChipChoice(const std::string& partName) {
     OpbCountCode = 4;
     EepSize = 0;
     FlashMaxAdr = 0;
+    // Nothing of an image loaded for the chip before may reach the new one.
+    std::fill(std::begin(FlashBuf), std::end(FlashBuf), 0xFF);
+    std::fill(std::begin(EepBuf), std::end(EepBuf), 0xFF);
     CfgSize = 512;
     PrgModelCode = 0x4A;
     ChipName = partName;

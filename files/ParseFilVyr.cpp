@@ -97,20 +97,13 @@ class TParseRun {
             Sum += b;
         if (TArea a = EepArea(); a.Holds(adr)) {
             EepLoaded = 1;
-            ChipBytes += StoreInArea(a, adr, data);
+            StoreWithinArea(a, adr, data);
         } else if (TArea c = CfgArea(); c.Holds(adr)) {
             CfgLoaded = 1;
-            ChipBytes += StoreInArea(c, adr, data);
+            StoreWithinArea(c, adr, data);
         } else if (TArea f = FlashArea(); f.Holds(adr)) {
-            // The chip takes the bytes up to the flash's last address; the rest lies outside it.
-            const auto inside =
-                static_cast<size_t>(std::min<uint64_t>(data.size(), uint64_t(f.Last) - adr + 1));
-            FlashMaxAdr = std::max(FlashMaxAdr, static_cast<uint32_t>(adr + inside - 1));
-            ChipBytes += StoreInArea(f, adr, data.first(inside));
-            if (inside < data.size()) {
-                LogOutOfChip(adr);
-                Note(psOutOfChip);
-            }
+            const uint32_t inside = StoreWithinArea(f, adr, data);
+            FlashMaxAdr = std::max(FlashMaxAdr, adr + inside - 1);
         } else {
             LogOutOfChip(adr);
             Note(psOutOfChip);
@@ -125,6 +118,19 @@ class TParseRun {
     }
 
   private:
+    // The chip takes the bytes of a record up to its area's last address; the rest lies outside
+    // it. Returns how many bytes the area holds (at least 1: the area holds adr).
+    uint32_t StoreWithinArea(const TArea& area, uint32_t adr, std::span<const uint8_t> data) {
+        const auto inside =
+            static_cast<uint32_t>(std::min<uint64_t>(data.size(), uint64_t(area.Last) - adr + 1));
+        ChipBytes += StoreInArea(area, adr, data.first(inside));
+        if (inside < data.size()) {
+            LogOutOfChip(adr);
+            Note(psOutOfChip);
+        }
+        return inside;
+    }
+
     void LogOutOfChip(uint32_t adr) const {
         if (!LogMemo) return;
         char line[80];

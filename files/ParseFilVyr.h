@@ -19,7 +19,7 @@ enum TParseStatus : uint8_t {
     psNoColon = 3,    // a HEX line of 5 or more characters without ":" (skipped)
     psFormatErr = 5,  // not a file of this format; reading stopped at that line
     psSumErr = 7,     // a record's checksum does not match, or a record is malformed
-    psOutOfChip = 16, // a data record starts outside every area of the chip, or runs past the code flash
+    psOutOfChip = 16, // a data record starts outside every area of the chip, or runs past its area's end
 };
 
 // The message-box text for a final status in the current language; empty when there is none.
@@ -35,12 +35,11 @@ uint8_t HexPairToByte(char hi, char lo);
 // The readers. minAdr / maxAdr receive the lowest first address and the highest last address of
 // all data records (0 / 0 when there are none); sum has every data byte added (it is not cleared).
 // The areas tried, in this order: EEP, CFG, code flash; a record belongs to the area holding its
-// first address, and bytes beyond the area's buffer are dropped. A code-flash record keeps only
-// its bytes up to FlashEndAdr: the rest is data outside the chip (psOutOfChip and the record's
-// memo line). box, when given, shows the final
-// status's message once the reading is over. Lines end at LF, CR LF or a lone CR. chipBytes, when
-// given, receives the number of bytes stored in the chip's areas: 0 when the file holds nothing
-// for the chip (no data record, or every one out of chip).
+// first address, and keeps only its bytes up to that area's last address (FlashEndAdr, EepEndAdr,
+// CfgEndAdr): the rest is data outside the chip (psOutOfChip and the record's memo line). box, when
+// given, shows the final status's message once the reading is over. Lines end at LF, CR LF or a lone CR.
+// chipBytes, when given, receives the number of bytes stored in the chip's areas: 0 when the file holds
+// nothing for the chip (no data record, or every one out of chip).
 uint8_t ParseHexFile(const std::string& fileName, uint32_t& minAdr, uint32_t& maxAdr, uint32_t& sum,
                      IMessageSink* box, uint32_t* chipBytes = nullptr);
 uint8_t ParseSRecFile(const std::string& fileName, uint32_t& minAdr, uint32_t& maxAdr, uint32_t& sum,

@@ -18,6 +18,12 @@ std::string Trimmed(const std::string& text) {
     return first < last ? std::string(first, last) : std::string();
 }
 
+std::string UpperCased(std::string text) {
+    for (char& c : text)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return text;
+}
+
 // The selected chip, shown in the chip box, is the one chosen: nothing of it, its image or its
 // option bytes changes. A box that shows another text takes the chip anew.
 bool IsSelectedChip(const TFM3xChipSelFm::TChipChoice& c, const TEdit& MCUNameEdit) {
@@ -94,13 +100,14 @@ void TFM3xChipSelFm::ListBoxChipsClick() {
 }
 
 bool TFM3xChipSelFm::BitBtnOKClick() {
-    const std::string name = Trimmed(EditSelChip->Text());
+    std::string name = Trimmed(EditSelChip->Text());
     int row = ListBoxSeries->ItemIndex();
     int part = ListBoxChips->ItemIndex();
     if (name.empty() || row < 0 || row >= ChipSeriesCount || part < 0 || part > ChipSeriesLastIdx[row])
         return false;
-    // A part the catalogue holds is sent as that part, whatever the lists show.
-    FindChipPart(name, row, part);
+    // A part the catalogue holds, in whatever case it was typed, is sent as that part and under the
+    // catalogue's name, whatever the lists show.
+    if (FindChipPart(UpperCased(name), row, part)) name = ChipPartNames[row][part];
     choice_ = {name, ChipSeriesCodes[row], static_cast<uint8_t>(part)};
     chipChosen_ = true;
     return true;

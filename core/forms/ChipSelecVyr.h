@@ -26,8 +26,9 @@ class TFM3xChipSelFm : public TForm {
     void ListBoxSeriesClick();
     void ListBoxChipsClick();
     // Also the part list's double click. Chooses the part the name box names, trimmed: a catalogue
-    // name with its own series and part index, any other name with the lists' selection. False
-    // (and no choice) while the name is blank or no series and part are selected.
+    // name in any case with the catalogue's spelling, series and part index, any other name as
+    // typed with the lists' selection. False (and no choice) while the name is blank or no series
+    // and part are selected.
     bool BitBtnOKClick();
 
     // True once OK or a double click chose a chip during the current showing.

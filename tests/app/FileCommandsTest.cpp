@@ -511,6 +511,77 @@ TEST_F(FileCommands, AChipChangeTakesTheUnloadedFileAndItsChecksumsOffTheStatusB
     EXPECT_EQ(w.StatusBar1->PanelText(2), "");
 }
 
+// A refused load leaves no image: the status bar shows no file and no checksums, as after a chip
+// change.
+TEST_F(FileCommands, ARefusedLoadTakesTheFileAndItsChecksumsOffTheStatusBar) {
+    TQuorinVyrPrg& w = StartWithChip("FM33LC046N");
+    std::string badSum = HexRecord(0x10, {9, 9});
+    badSum[badSum.size() - 3] ^= 1;
+    const std::string good = Write("good.hex", HexRecord(0, Ramp(16, 1)));
+    const struct {
+        const char* name;
+        std::string content;
+        TSpeedButton* TQuorinVyrPrg::*button;
+    } cases[] = {
+        {"open end.hex", ":00000001FF\r\n", &TQuorinVyrPrg::SpdBtnOpen},
+        {"open out.hex", HexExtLinear(0x0800) + HexRecord(0, {1}), &TQuorinVyrPrg::SpdBtnOpen},
+        {"open sum.hex", badSum, &TQuorinVyrPrg::SpdBtnOpen},
+        {"open a.txt", HexRecord(0, {1}), &TQuorinVyrPrg::SpdBtnOpen},
+        {"open empty.bin", "", &TQuorinVyrPrg::SpdBtnOpen},
+        {"load more end.hex", ":00000001FF\r\n", &TQuorinVyrPrg::SpdBtnLoadMore},
+        {"load more sum.hex", badSum, &TQuorinVyrPrg::SpdBtnLoadMore},
+        {"open bad.pzq", "not a project", &TQuorinVyrPrg::SpdBtnLdPrj},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ChoosePart("FM33LC046N"); // a refused project leaves no chip
+        Choose(good);
+        ClickWithMouse(w.SpdBtnOpen);
+        ASSERT_EQ(DataLoaded, 1);
+        ASSERT_EQ(w.StatusBar1->PanelText(2), good);
+        Choose(Write(std::string(c.name).substr(std::string(c.name).rfind(' ') + 1), c.content));
+        ClickWithMouse(w.*c.button);
+        ASSERT_EQ(DataLoaded, 0);
+        EXPECT_EQ(w.StatusBar1->PanelText(0), "File CheckSum: ");
+        EXPECT_EQ(w.StatusBar1->PanelText(1), "Chip CheckSum: ");
+        EXPECT_EQ(w.StatusBar1->PanelText(2), "");
+    }
+    // A file that cannot be read reaches the default error report and names nothing either.
+    Choose(good);
+    ClickWithMouse(w.SpdBtnOpen);
+    Choose(folder + "/missing.hex");
+    ClickWithMouse(w.SpdBtnOpen);
+    EXPECT_EQ(DataLoaded, 0);
+    EXPECT_EQ(w.StatusBar1->PanelText(0), "File CheckSum: ");
+    EXPECT_EQ(w.StatusBar1->PanelText(2), "");
+}
+
+// The data flash ends where the chip's does: of a longer binary it keeps what fits.
+TEST_F(FileCommands, ADataFlashBinaryLongerThanTheDataFlashKeepsWhatFitsAfterTheOutOfChipBox) {
+    TQuorinVyrPrg& w = StartWithChip("FM33LR025"); // 14848 bytes of data flash
+    ASSERT_EQ(EepSize, 14848);
+    const struct {
+        const char* name;
+        size_t size;
+        std::vector<std::string> boxes;
+    } cases[] = {
+        {"over.bin", 14848 + 8, {"Address Out of Chip!"}},
+        {"whole.bin", 14848, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        dialogs.Messages.clear();
+        FillBuf(EepBuf, sizeof EepBuf, 0xFF);
+        Choose(WriteBytes(c.name, Ramp(c.size, 1)));
+        ASSERT_TRUE(ChooseOnDataFlashView(w.LoadFileOTP));
+        EXPECT_EQ(Boxes(), c.boxes);
+        const std::vector<uint8_t> fits = Ramp(14848, 1);
+        EXPECT_EQ(std::vector<uint8_t>(EepBuf, EepBuf + 14848), fits);
+        EXPECT_TRUE(std::all_of(EepBuf + 14848, EepBuf + sizeof EepBuf, [](uint8_t b) { return b == 0xFF; }))
+            << "nothing is kept behind the chip's data flash";
+    }
+}
+
 TEST_F(FileCommands, TheDataFlashImageSavedInEachFormatLoadsBackIntoTheDataFlash) {
     TQuorinVyrPrg& w = StartWithChip("FM33FR0510");
     for (uint32_t i = 0; i < EepSize; ++i)

@@ -1,5 +1,7 @@
 // What a unit is told after the operator used the chip button: the chip named, and the option
 // bytes the file brought, whatever the button did in between.
+#include <algorithm>
+
 #include "ChipChoice.h"
 #include "GangWindowFixture.h"
 #include "SimUnit.h"
@@ -28,11 +30,11 @@ class ChipChoiceDownload : public GangWindow {
         });
         QTest::mouseClick(window->DevButton, Qt::LeftButton);
     }
-    void OpenHex(const std::string& text) {
+    void OpenHex(const std::string& text, QWidget* button = nullptr) {
         const std::string path = folder + "/app.hex";
         std::ofstream(path, std::ios::binary) << text;
         dialogs.ChosenFile = path;
-        QTest::mouseClick(window->SpdBtnOpen, Qt::LeftButton);
+        QTest::mouseClick(button ? button : window->SpdBtnOpen, Qt::LeftButton);
     }
     // Downloads to the unit and gives the configuration block it received.
     zqsim::TCfgBlock Download() {
@@ -61,6 +63,48 @@ TEST_F(ChipChoiceDownload, TheChosenChipChosenAgainKeepsTheFilesReadOutProtectio
     const TBytes code = gang->Unit(0).DownloadedCode();
     ASSERT_GE(code.size(), 5u);
     EXPECT_EQ(TBytes(code.begin(), code.begin() + 5), (TBytes{1, 2, 3, 4, 0xFF}));
+}
+
+TEST_F(ChipChoiceDownload, AnotherChipUnloadsTheBytesOfTheImageSoALoadMoreBringsOnlyItsOwn) {
+    ASSERT_NO_FATAL_FAILURE(StartWithUnit());
+    ChooseChip(*window, SeriesFM33LC0, 17);
+    ASSERT_EQ(ChipName, "FM33LC046N");
+    OpenHex(":0400000001020304F2\r\n:048000001112131432\r\n"); // bytes at 0 and 0x8000
+    ASSERT_EQ(DataLoaded, 1);
+    ChooseChip(*window, SeriesFM33LC0, 4);
+    ASSERT_EQ(ChipName, "FM33LC012N");
+    ASSERT_EQ(DataLoaded, 0);
+    OpenHex(":04010000A1A2A3A471\r\n", window->SpdBtnLoadMore); // 4 bytes at 0x100
+    ASSERT_EQ(DataLoaded, 1);
+    Download();
+    const TBytes code = gang->Unit(0).DownloadedCode();
+    ASSERT_GE(code.size(), 0x8004u);
+    TBytes expected(code.size(), 0xFF);
+    std::copy_n(TBytes{0xA1, 0xA2, 0xA3, 0xA4}.begin(), 4, expected.begin() + 0x100);
+    const auto differs = std::mismatch(code.begin(), code.end(), expected.begin()).first;
+    EXPECT_TRUE(differs == code.end()) << "nothing of the file opened for the other chip; byte 0x" << std::hex
+                                       << differs - code.begin() << " differs";
+}
+
+TEST_F(ChipChoiceDownload, NoByteOfARecordRunningPastTheDataFlashReachesTheUnit) {
+    ASSERT_NO_FATAL_FAILURE(StartWithUnit());
+    ChooseChip(*window, 14, 0);
+    ASSERT_EQ(ChipName, "FM33LR025");
+    ASSERT_EQ(EepSize, 14848);
+    dialogs.Messages.clear();
+    // Code at 0; 16 data-flash bytes from 8 before the area's end at 0xA00039FF.
+    OpenHex(":0400000001020304F2\r\n:02000004A0005A\r\n"
+            ":1039F800101112131415161718191A1B1C1D1E1F47\r\n");
+    ASSERT_EQ(DataLoaded, 1) << "what fits is kept";
+    EXPECT_TRUE(dialogs.Messages.size() == 1 && dialogs.Messages[0].Text == "Address Out of Chip!");
+    dialogs.Messages.clear();
+    Download();
+    const TBytes data = gang->Unit(0).DownloadedData();
+    ASSERT_GE(data.size(), 14848u);
+    EXPECT_EQ(TBytes(data.begin() + 14840, data.begin() + 14848),
+              (TBytes{0x10, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17}));
+    EXPECT_TRUE(std::all_of(data.begin() + 14848, data.end(), [](uint8_t b) { return b == 0xFF; }))
+        << "nothing behind the data flash's end";
 }
 
 TEST_F(ChipChoiceDownload, ATypedCataloguePartIsSentAsThatPart) {

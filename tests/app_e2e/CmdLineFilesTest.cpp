@@ -117,7 +117,8 @@ TEST_F(GangWindow, TheProgramsOwnFilesAreFoundIgnoringCase) {
     EXPECT_EQ(PortBoxItems(), std::vector<std::string>{"COM1"}) << "the units of the connection file";
 }
 
-// Data running past the end of the FM33LC046N's 256 KiB of code flash: the run downloads nothing.
+// Data running past the end of an area of the FM33LC046N (256 KiB of code flash, the option-byte
+// page 0x1FFFFC00..0x1FFFFCFF): the run downloads nothing.
 INSTANTIATE_TEST_SUITE_P(
     ChipEnd, CmdLineFiles,
     ::testing::Values(TRunCase{"ABinaryFileOneByteLargerThanTheChip", "BIG.BIN",
@@ -127,7 +128,10 @@ INSTANTIATE_TEST_SUITE_P(
                                FileFault},
                       TRunCase{"ARecordEndingAtTheFlashEnd", "FITS.HEX",
                                Records + ":020000040003F7\r\n:08FFF8000102030405060708DD\r\n", "FITS.HEX",
-                               Success}),
+                               Success},
+                      TRunCase{"AnOptionByteRecordRunningPastItsPage", "OPB.HEX",
+                               Records + ":020000041FFFDC\r\n:10FCF80055555555555555555555555555555555AC\r\n",
+                               "OPB.HEX", FileFault}),
     [](const auto& info) { return std::string(info.param.what); });
 
 // Text files as editors leave them: a byte-order mark, records indented by blanks or tabs.

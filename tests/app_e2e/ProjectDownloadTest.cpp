@@ -68,6 +68,32 @@ TEST_F(ProjectDownload, AProjectOpenedAfterALargerImageDownloadsOnlyItsOwnBytes)
         << "no byte of the larger image reaches the unit";
 }
 
+TEST_F(ProjectDownload, AProjectForAnotherChipThanTheSelectedOneDownloadsItsOwnImage) {
+    ASSERT_NO_FATAL_FAILURE(StartWithChip());
+    ChooseChip(*window, SeriesFM33LC0, 4);
+    ASSERT_EQ(ChipName, "FM33LC012N");
+    const TBytes code = {1, 2, 3, 4, 5, 6, 7, 8};
+    Open(WriteFile("app.bin", code));
+    const std::string project = folder + "/lc012.pzq";
+    dialogs.ChosenFile = project;
+    ASSERT_TRUE(ChooseMenuItem(*window->SavetoProjectFile1->Action()));
+    ASSERT_TRUE(std::filesystem::exists(project));
+
+    // Another chip, then the project: its chip and image replace the selected ones.
+    ChooseChip(*window, SeriesFM33LC0, 17);
+    ASSERT_EQ(ChipName, "FM33LC046N");
+    dialogs.ChosenFile = project;
+    ASSERT_TRUE(ChooseMenuItem(*window->LoadFromProjectFile1->Action()));
+    ASSERT_EQ(ChipName, "FM33LC012N");
+    ASSERT_EQ(DataLoaded, 1);
+    QTest::mouseClick(window->SpdBtnDownLoad, Qt::LeftButton);
+    zqsim::TSimUnit& unit = gang->Unit(0);
+    ASSERT_TRUE(PumpUntil([&] { return unit.RequestCount(TSimReq::Reset) == 1; }));
+    const TBytes got = unit.DownloadedCode();
+    ASSERT_GE(got.size(), code.size() + 1);
+    EXPECT_EQ(TBytes(got.begin(), got.begin() + 9), (TBytes{1, 2, 3, 4, 5, 6, 7, 8, 0xFF}));
+}
+
 TEST_F(ProjectDownload, ATextFileWithAByteOrderMarkOrIndentedRecordsDownloadsEveryRecord) {
     ASSERT_NO_FATAL_FAILURE(StartWithChip());
     const std::string bom = "\xEF\xBB\xBF";

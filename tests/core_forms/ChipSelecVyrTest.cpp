@@ -326,11 +326,16 @@ TEST_F(ChipSelection, ATypedNameIsTrimmedAndACatalogueNameTakesItsOwnSeriesAndPa
         int row, part;
         const char* name;
         uint8_t code, idx;
+        uint16_t flashKB;
     } cases[] = {
-        {"  FM33LC043N\t", 0, 0, "FM33LC043N", 0x10, 20},
-        {"FM33LR023B-KELMA", 2, 1, "FM33LR023B-KELMA", 0x24, 11},
-        {" FM33A0410EV ", 0, 4, "FM33A0410EV", 0x20, 0},
-        {" FM33LG068 ", 4, 3, "FM33LG068", 0x10, 3}, // not in the catalogue: the lists decide
+        {"  FM33LC043N\t", 0, 0, "FM33LC043N", 0x10, 20, 256},
+        {"FM33LR023B-KELMA", 2, 1, "FM33LR023B-KELMA", 0x24, 11, 128},
+        {" FM33A0410EV ", 0, 4, "FM33A0410EV", 0x20, 0, 256},
+        // A catalogue part in any case is that part, spelt as the catalogue spells it.
+        {"fm33lc043n", 0, 0, "FM33LC043N", 0x10, 20, 256},
+        {" Fm33lr023b-Kelma ", 2, 1, "FM33LR023B-KELMA", 0x24, 11, 128},
+        {" FM33LG068 ", 4, 3, "FM33LG068", 0x10, 3, 512}, // not in the catalogue: the lists decide
+        {"fm33lg068", 4, 3, "fm33lg068", 0x10, 3, 512},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
@@ -342,8 +347,20 @@ TEST_F(ChipSelection, ATypedNameIsTrimmedAndACatalogueNameTakesItsOwnSeriesAndPa
         EXPECT_EQ(ChipName, c.name);
         EXPECT_EQ(ChipSeriesCode, c.code);
         EXPECT_EQ(ChipPartIdx, c.idx);
+        EXPECT_EQ(FlashSizeKB, c.flashKB);
         EXPECT_EQ(MCUNameEdit.Text(), c.name);
     }
+}
+
+TEST_F(ChipSelection, TheSelectedChipChosenAgainAfterItsBoxWasEditedShowsItsNameAgain) {
+    Choose(4, 17); // FM33LC046N
+    MCUNameEdit.SetText("FM33LC046");
+    DataLoaded = 1;
+    const int changesBefore = nameChanges;
+    Choose(4, 17);
+    EXPECT_EQ(MCUNameEdit.Text(), "FM33LC046N");
+    EXPECT_EQ(nameChanges, changesBefore + 1);
+    EXPECT_EQ(DataLoaded, 0);
 }
 
 TEST_F(ChipSelection, OkIsRefusedWhileTheNameIsBlankOrNoPartIsSelected) {

@@ -2,7 +2,10 @@
 // Shared helpers of the object-file tests: a temp folder, recorders for the memo and the message
 // box, the area bounds of representative chips, and record builders written apart from the writers.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <algorithm>
+#include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -64,9 +67,20 @@ inline void SelectChipBounds(const TChipBounds& c) {
     CfgEndAdr = c.CfgStartAdr + c.CfgPageSize - 1;
 }
 
+// The most a test may write into one file, far above any image or project file. A writer that
+// runs away fails its write (EFBIG, raised as EInOutError) at this size instead of filling the disk;
+// the signal that would end the process instead is ignored meanwhile.
+inline constexpr rlim_t TestFileSizeCap = 16 * 1024 * 1024;
+
 class ObjFileTest : public ::testing::Test {
   protected:
     void SetUp() override {
+        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &oldFileSizeLimit_), 0);
+        oldFileSizeSignal_ = std::signal(SIGXFSZ, SIG_IGN);
+        capped_ = true;
+        rlimit cap = oldFileSizeLimit_;
+        cap.rlim_cur = std::min(cap.rlim_max, TestFileSizeCap);
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &cap), 0);
         ResetSharedState();
         IsEnglish = 1;
         FillBuf(FlashBuf, FlashBufSize, 0xFF);
@@ -81,6 +95,10 @@ class ObjFileTest : public ::testing::Test {
         LogMemo = nullptr;
         ResetSharedState();
         std::filesystem::remove_all(Dir);
+        if (capped_) {
+            setrlimit(RLIMIT_FSIZE, &oldFileSizeLimit_);
+            std::signal(SIGXFSZ, oldFileSizeSignal_);
+        }
     }
 
     std::string PathOf(const std::string& name) const { return (Dir / name).string(); }
@@ -96,6 +114,11 @@ class ObjFileTest : public ::testing::Test {
     TMemoRecorder Memo;
     TBoxRecorder Box;
     std::filesystem::path Dir;
+
+  private:
+    bool capped_ = false;
+    rlimit oldFileSizeLimit_{};
+    void (*oldFileSizeSignal_)(int) = SIG_DFL;
 };
 
 inline std::string HexDigits(uint32_t value, int digits) {

@@ -599,40 +599,67 @@ TEST_F(ObjFileTest, EepAndCfgRecordsLandByteForByteOnEveryChipFamily) {
     }
 }
 
-TEST_F(ObjFileTest, ARecordRunningPastTheCodeFlashEndKeepsWhatFitsAndIsDataOutsideTheChip) {
-    // FM33FR053: the code flash ends at 0x5FFFF; a 16-byte record from 0x5FFFC has 4 bytes in it.
+// Every area ends where the chip's memory ends: of a record that runs past it, the chip keeps the
+// bytes up to the area's last address, and the rest is data outside the chip.
+TEST_F(ObjFileTest, ARecordRunningPastItsAreasEndKeepsWhatFitsAndIsDataOutsideTheChip) {
     const std::vector<uint8_t> data = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
     const struct {
-        const char* format;
-        std::string name, text;
+        const char* what;
+        const TChipBounds& chip;
+        TAreaId area;
+        uint32_t first;     // the area's first address
+        uint32_t adr, kept; // the record's first address, and how many of its bytes fit
     } cases[] = {
-        {"Intel HEX", "in.hex", Lines({HexRec(4, 0, {0x00, 0x05}), HexRec(0, 0xFFFC, data)})},
-        {"S-records", "in.s19", Lines({SRec(0, 0, {}), SRec(3, 0x5FFFC, data)})},
+        {"code flash, 4 bytes inside", ChipFR053, TAreaId::Flash, 0, 0x5FFFC, 4},
+        {"code flash, the last byte one past the end", ChipFR053, TAreaId::Flash, 0, 0x5FFF1, 15},
+        {"code flash, up to the last address", ChipFR053, TAreaId::Flash, 0, 0x5FFF0, 16},
+        {"data flash, 8 bytes past", ChipLR025, TAreaId::Eep, 0xA0000000, 0xA00039F8, 8},
+        {"data flash, the last byte one past the end", ChipLR025, TAreaId::Eep, 0xA0000000, 0xA00039F1, 15},
+        {"data flash, up to the last address", ChipLR025, TAreaId::Eep, 0xA0000000, 0xA00039F0, 16},
+        {"option bytes, 8 bytes past the page", ChipLR025, TAreaId::Cfg, 0x1FFFFA00, 0x1FFFFA78, 8},
+        {"option bytes, up to the page's end", ChipLR025, TAreaId::Cfg, 0x1FFFFA00, 0x1FFFFA70, 16},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.format);
-        FillBuf(FlashBuf, FlashBufSize, 0xFF);
-        FlashMaxAdr = 0;
-        Memo.Lines.clear();
-        Box.Texts.clear();
-        uint32_t minAdr, maxAdr, sum = 0, chipBytes = 0;
-        const std::string file = WriteFile(c.name, c.text);
-        const uint8_t status = c.name == "in.hex"
-                                   ? ParseHexFile(file, minAdr, maxAdr, sum, &Box, &chipBytes)
-                                   : ParseSRecFile(file, minAdr, maxAdr, sum, &Box, &chipBytes);
-        EXPECT_EQ(status, psOutOfChip);
-        EXPECT_EQ(Box.Texts, std::vector<std::string>{"Address Out of Chip!"});
-        EXPECT_EQ(Memo.Lines,
-                  std::vector<std::string>{"Has Data out of Chip memory: Line=2,Adr=0x0005FFFC."});
-        EXPECT_EQ(std::vector<uint8_t>(FlashBuf + 0x5FFFC, FlashBuf + 0x60000),
-                  (std::vector<uint8_t>{1, 2, 3, 4}));
-        EXPECT_TRUE(std::all_of(FlashBuf + 0x60000, FlashBuf + 0x60010, [](uint8_t b) { return b == 0xFF; }))
-            << "nothing is kept behind the chip's flash";
-        EXPECT_EQ(FlashMaxAdr, 0x5FFFFu);
-        EXPECT_EQ(chipBytes, 4u);
-        EXPECT_EQ(minAdr, 0x5FFFCu);
-        EXPECT_EQ(maxAdr, 0x6000Bu);
-        EXPECT_EQ(sum, 136u) << "every byte of the file counts";
+        const bool outside = c.kept < data.size();
+        const std::vector<std::pair<std::string, std::string>> files = {
+            {"in.hex", Lines({HexRec(4, 0, {uint8_t(c.adr >> 24), uint8_t(c.adr >> 16)}),
+                              HexRec(0, uint16_t(c.adr), data)})},
+            {"in.s19", Lines({SRec(0, 0, {}), SRec(3, c.adr, data)})},
+        };
+        for (const auto& [name, text] : files) {
+            SCOPED_TRACE(std::string(c.what) + ", " + name);
+            SelectChipBounds(c.chip);
+            FillBuf(FlashBuf, FlashBufSize, 0xFF);
+            FillBuf(EepBuf, EepBufSize, 0xFF);
+            FillBuf(CfgBuf, CfgBufSize, 0xFF);
+            EepLoaded = CfgLoaded = 0;
+            Memo.Lines.clear();
+            Box.Texts.clear();
+            uint32_t minAdr, maxAdr, sum = 0, chipBytes = 0;
+            const std::string file = WriteFile(name, text);
+            const uint8_t status = name == "in.hex"
+                                       ? ParseHexFile(file, minAdr, maxAdr, sum, &Box, &chipBytes)
+                                       : ParseSRecFile(file, minAdr, maxAdr, sum, &Box, &chipBytes);
+            EXPECT_EQ(status, outside ? psOutOfChip : psOk);
+            EXPECT_EQ(Box.Texts, outside ? std::vector<std::string>{"Address Out of Chip!"}
+                                         : std::vector<std::string>{});
+            char memoLine[64];
+            std::snprintf(memoLine, sizeof memoLine, "Has Data out of Chip memory: Line=2,Adr=0x%08X.",
+                          c.adr);
+            EXPECT_EQ(Memo.Lines, outside ? std::vector<std::string>{memoLine} : std::vector<std::string>{});
+            const uint8_t* area = AreaBuf(c.area) + (c.adr - c.first);
+            EXPECT_EQ(std::vector<uint8_t>(area, area + c.kept),
+                      std::vector<uint8_t>(data.begin(), data.begin() + c.kept));
+            EXPECT_TRUE(std::all_of(area + c.kept, area + data.size(), [](uint8_t b) { return b == 0xFF; }))
+                << "nothing is kept behind the area's end";
+            EXPECT_EQ(chipBytes, c.kept);
+            EXPECT_EQ(FlashMaxAdr, c.area == TAreaId::Flash ? c.adr + c.kept - 1 : 0u);
+            EXPECT_EQ(EepLoaded, c.area == TAreaId::Eep ? 1 : 0);
+            EXPECT_EQ(CfgLoaded, c.area == TAreaId::Cfg ? 1 : 0);
+            EXPECT_EQ(minAdr, c.adr);
+            EXPECT_EQ(maxAdr, c.adr + 15);
+            EXPECT_EQ(sum, 136u) << "every byte of the file counts";
+        }
     }
 }
 
@@ -662,9 +689,9 @@ TEST_F(ObjFileTest, TheBytesStoredForTheChipAreCountedSoAFileWithNoneIsKnown) {
          Lines({SRec(1, 0x10, {1, 2}), SRec(3, 0xA0000000, {3}), SRec(3, 0x1FFFFC00, {4}),
                 SRec(3, 0x30000000, {5})}),
          4},
-        {"a record that runs past its area's end counts every byte stored",
+        {"a record that runs past its area's end counts the bytes the area holds",
          Lines({HexRec(4, 0, {0x1F, 0xFF}), HexRec(0, 0xFCFF, std::vector<uint8_t>(16, 1))}),
-         Lines({SRec(3, 0x1FFFFCFF, std::vector<uint8_t>(16, 1))}), 16},
+         Lines({SRec(3, 0x1FFFFCFF, std::vector<uint8_t>(16, 1))}), 1},
     };
     for (const Case& c : cases) {
         uint32_t minAdr, maxAdr, sum = 0, chipBytes = 77;

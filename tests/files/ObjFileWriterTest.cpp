@@ -1,3 +1,4 @@
+#include <cstdio>
 #include <sstream>
 
 #include "ObjFileFixture.h"
@@ -90,10 +91,11 @@ TEST_F(Writers, TheShortFormEndsWithAPartialRecord) {
 
 TEST_F(Writers, ADataFlashImageIsWrittenWithItsChipAddresses) {
     std::vector<std::string> hex = SavedHexLines(EepBuf, 0xA0000000, 0, 0x3FFF);
+    ASSERT_EQ(hex.size(), 1u + 0x4000 / 32 + 1);
     EXPECT_EQ(hex.front(), ":02000004A0005A");
     EXPECT_EQ(hex[1].substr(0, 9), ":20000000");
-    EXPECT_EQ(hex.size(), 1u + 0x4000 / 32 + 1);
     std::vector<std::string> srec = SavedSRecLines(EepBuf, 0xA0000000, 0, 0x3FFF);
+    ASSERT_EQ(srec.size(), 0x4000 / 32 + 1u);
     EXPECT_EQ(srec.front().substr(0, 12), "S325A0000000");
     EXPECT_EQ(srec[srec.size() - 2].substr(0, 12), "S325A0003FE0");
     EXPECT_EQ(srec.back(), "S70500000000FA");
@@ -109,9 +111,11 @@ TEST_F(Writers, SRecordsTakeTheNarrowestFormForTheLastAddress) {
     EXPECT_EQ(s1[1].substr(0, 4), "S10B");
     EXPECT_EQ(s1[2], "S9030000FC");
     std::vector<std::string> s2 = SavedSRecLines(buf, 0xFFFFF0, 0, 15);
+    ASSERT_EQ(s2.size(), 2u);
     EXPECT_EQ(s2[0], SRec(2, 0xFFFFF0, std::vector<uint8_t>(buf.begin(), buf.begin() + 16)));
     EXPECT_EQ(s2[1], "S804000000FB");
     std::vector<std::string> s3 = SavedSRecLines(buf, 0xFFFFF0, 0, 16);
+    ASSERT_EQ(s3.size(), 2u);
     EXPECT_EQ(s3[0].substr(0, 12), "S31600FFFFF0");
     EXPECT_EQ(s3[1], "S70500000000FA");
 }
@@ -143,6 +147,17 @@ TEST_F(Writers, AWriterThatCannotWriteRaisesAnIoError) {
         EXPECT_THROW(SaveHexFile("/dev/full", buf, 0, 0, 0x1FFFF), EInOutError);
         EXPECT_THROW(SaveSRecFile("/dev/full", buf, 0, 0, 15), EInOutError) << "only the closing flush fails";
     }
+}
+
+TEST_F(Writers, AFileGrowingPastTheTestsCapFailsItsWriteAndTheTestGoesOn) {
+    // A writer that runs away meets the cap long before the disk is full.
+    std::FILE* f = std::fopen(PathOf("capped.bin").c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(std::fseek(f, static_cast<long>(TestFileSizeCap), SEEK_SET), 0);
+    EXPECT_EQ(std::fputc(0, f), 0);
+    EXPECT_NE(std::fflush(f), 0) << "the write past the cap fails";
+    std::fclose(f);
+    EXPECT_LE(std::filesystem::file_size(PathOf("capped.bin")), TestFileSizeCap);
 }
 
 class HexWithCfg : public ObjFileTest {
