@@ -262,7 +262,8 @@ class TQuorinVyrPrg : public TForm, public IMainWindowLink {
     // port for a unit in use, ends the run instead. False then.
     bool RunDevSearch();
     // Command-line mode, ports from the connection file: false, with a line for each unit in use
-    // that the file gives no port and the run failed with 0x51, unless every one has a port.
+    // that the file gives no port or the port of an earlier unit, and the run failed with 0x51,
+    // unless every one has a port of its own.
     bool CheckNamedPorts();
     void ProbeUnit(int unit);
     // Command-line mode: the unidentified listed ports, opened again where closed, once a second.

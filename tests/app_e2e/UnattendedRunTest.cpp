@@ -332,10 +332,12 @@ TEST_F(UnattendedRun, EveryRunEndsAndASearchWithoutEveryNamedUnitFailsBeforeAnyD
     }
 }
 
-// A connection file that names no port for a unit in use is a mistake named at once: the run ends
-// with 0x51 before any port is opened, instead of searching 20 s for a port without a name.
-TEST_F(UnattendedRun, AConnectionFileWithoutAPortForAUnitInUseEndsTheRunAtOnce) {
+// A connection file that names no port for a unit in use, or a port that an earlier unit has, is a
+// mistake named at once: the run ends with 0x51 before any port is opened, instead of searching
+// 20 s for a port without a name or for a second unit behind a port that holds one.
+TEST_F(UnattendedRun, AConnectionFileThatGivesAUnitInUseNoPortOfItsOwnEndsTheRunAtOnce) {
     const std::string noPort = " : No port named in ConfigQkt.ini!";
+    const std::string twice = " : Port COM1 is named twice in ConfigQkt.ini!";
     const struct {
         const char* what;
         std::string ini;
@@ -353,6 +355,18 @@ TEST_F(UnattendedRun, AConnectionFileWithoutAPortForAUnitInUseEndsTheRunAtOnce) 
         {"in Chinese",
          "x\n[Connection]\nTOTDEV=3\nDEV1=COM1\nDEV2=COM2\n",
          {"C3 : ConfigQkt.ini 中未指定端口！"},
+         platform::LANGID_ZH_CN},
+        {"a port named twice", "x\n[Connection]\nTOTDEV=2\nDEV1=COM1\nDEV2=COM1\n", {"C2" + twice}},
+        {"named twice in another case", "x\n[Connection]\nTOTDEV=2\nDEV1=COM1\nDEV2=com1\n", {"C2" + twice}},
+        {"three units on one port",
+         "x\n[Connection]\nTOTDEV=3\nDEV1=COM1\nDEV2=COM1\nDEV3=COM1\n",
+         {"C2" + twice, "C3" + twice}},
+        {"named twice and a unit without a line",
+         "x\n[Connection]\nTOTDEV=3\nDEV1=COM1\nDEV2=COM1\n",
+         {"C2" + twice, "C3" + noPort}},
+        {"named twice, in Chinese",
+         "x\n[Connection]\nTOTDEV=2\nDEV1=COM1\nDEV2=COM1\n",
+         {"C2 : ConfigQkt.ini 中端口 COM1 重复！"},
          platform::LANGID_ZH_CN},
     };
     for (const auto& c : cases) {
