@@ -31,12 +31,14 @@
 const char* const AppTitle = "ZQ00VYR Flash MCU Programmer";
 
 int ProgramBlock(int argc, char** argv) {
+    // Before anything that can end the program (Qt ends it when its platform cannot start): a
+    // script must not read an earlier run's result as this one's. One that stays is the window
+    // start-up's to tell.
+    std::error_code ignored;
+    std::filesystem::remove(platform::ProgramFolder() + ResDwFileName, ignored);
     // An unattended run shows its window too.
     if (!PlatformChosen(argc, argv) && !DisplayReachable()) {
         std::fputs(NoDisplayLine().c_str(), stderr);
-        // As at every start: a script must not read an earlier run's result as this one's.
-        std::error_code ignored;
-        std::filesystem::remove(platform::ProgramFolder() + ResDwFileName, ignored);
         return NoDisplayStatus;
     }
     InitLanguagSX();

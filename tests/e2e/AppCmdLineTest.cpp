@@ -36,7 +36,9 @@ std::string ReadAll(const fs::path& path) {
 using TEnvChange = std::pair<std::string, std::optional<std::string>>;
 
 struct TRun {
-    int status = -1; // the exit status, or -1 when it had to be stopped after the real-time guard
+    // The exit status, 128 + the signal's number when a signal ended the program, or -1 when it
+    // had to be stopped after the real-time guard.
+    int status = -1;
     std::string errText;
 };
 
@@ -87,7 +89,7 @@ TRun RunProgram(const fs::path& prog, const fs::path& root, const std::vector<st
     std::fputs(run.errText.c_str(), stderr);
     int status = 0;
     waitpid(pid, &status, 0);
-    if (!stopped && WIFEXITED(status)) run.status = WEXITSTATUS(status);
+    if (!stopped) run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     return run;
 }
 
@@ -273,6 +275,33 @@ TEST_F(AppCmdLine, WithoutAReachableDisplayTheProgramSaysHowToGoOnInOneLineAndEn
             EXPECT_EQ(run.errText.back(), '\n');
             EXPECT_FALSE(fs::exists(prog / "ResDW.Txt")) << "the old result is gone, no new one written";
         }
+    }
+}
+
+// A command-line run on a platform that cannot start: Qt ends the program before the window
+// exists, and no earlier run's result may be read as this one's.
+TEST_F(AppCmdLine, ARunWhosePlatformCannotStartLeavesNoOldResultAndEndsWithAFailure) {
+    const struct {
+        const char* what;
+        std::vector<TEnvChange> env;
+        std::vector<std::string> args;
+    } cases[] = {
+        {"X named, no display", {{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", {}}}, {}},
+        {"X named, a display nobody serves",
+         {{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", UnservedXDisplay()}},
+         {}},
+        {"an unknown platform", {{"QT_QPA_PLATFORM", "nosuch"}}, {}},
+        {"an unknown platform on the command line", {{"QT_QPA_PLATFORM", {}}}, {"-platform", "nosuch"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::ofstream(prog / "ResDW.Txt", std::ios::binary) << "Download Success\r\n";
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"-CP=FM33LC046N", "-LF=A.HEX"});
+        const TRun run = RunProgram(prog, root, args, c.env);
+        EXPECT_NE(run.status, 0);
+        EXPECT_NE(run.status, -1) << "it ends by itself";
+        EXPECT_FALSE(fs::exists(prog / "ResDW.Txt"));
     }
 }
 
