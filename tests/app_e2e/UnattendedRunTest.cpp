@@ -551,9 +551,12 @@ TEST_F(UnattendedRun, EveryCommandLineEndsAndItsMistakesEndItBeforeAnyUnitIsTouc
     const struct {
         std::vector<std::string> args;
         std::string result;
-        bool touched; // the units were searched (a file that exists may still prove unusable)
+        bool touched;           // the units were searched (a file that exists may still prove unusable)
+        size_t codeBlocks = 64; // of a good run: the chip's whole flash in 4 KiB blocks
     } cases[] = {
         {{cp, lf}, success, true},
+        // No part of the catalogue, but a series prefix: the series' rules choose it (512 KiB).
+        {{"-CP=FM33LC0", lf}, success, true, 128},
         {{lfMissing, cp, lf}, fileFault, false},
         {{cp, lfMissing, lf}, fileFault, false},
         {{cp, lf, lfMissing}, fileFault, false},
@@ -587,7 +590,7 @@ TEST_F(UnattendedRun, EveryCommandLineEndsAndItsMistakesEndItBeforeAnyUnitIsTouc
         for (int u = 0; u < 2; ++u) {
             zqsim::TSimUnit& unit = gang->Unit(u);
             EXPECT_EQ(unit.RequestCount(TSimReq::DnldCfg), good ? 1u : 0u) << "unit " << u;
-            EXPECT_EQ(unit.RequestCount(TSimReq::DnldCode), good ? 64u : 0u)
+            EXPECT_EQ(unit.RequestCount(TSimReq::DnldCode), good ? c.codeBlocks : 0u)
                 << "a download is never cut short";
             EXPECT_EQ(unit.RequestCount(TSimReq::Probe) > 0, c.touched) << "unit " << u;
         }
