@@ -713,21 +713,42 @@ TEST_F(UnattendedRun, AUnitLostBeforeItsDownloadFailsTheRunOnceTheOthersHaveEnde
 
 namespace {
 
-// The exit status tells the result line; a result that could not be written is in the run log.
-TEST_F(UnattendedRun, AResultThatCannotBeWrittenGivesExitStatusTwoAndIsInTheRunLog) {
-    Plug(1, ChipUnit());
-    std::ofstream(folder + "/KezLogX.cfg", std::ios::binary)
-        << "[ConfigLog]\r\nEnLog\r\nCustomer\r\nCusDef0\r\nSpcFile=" + folder + "/run.log\r\n[EndCfg]\r\n";
-    std::filesystem::create_directories(folder + "/ResDW.Txt/old");
-    TLogCfgForm logForm{nullptr};
-    LogCfgForm = &logForm;
-    Begin();
-    ASSERT_TRUE(RunUntilClosed([] { return true; }));
-    LogCfgForm = nullptr;
-    EXPECT_EQ(window->ExitStatus(), 2);
-    std::ifstream log(folder + "/run.log", std::ios::binary);
-    const std::string text{std::istreambuf_iterator<char>(log), {}};
-    EXPECT_NE(text.find("Failed to write " + folder + "/ResDW.Txt"), std::string::npos) << text;
+// The exit status tells the result line: 2 when it could not be written, whether the file could
+// not be opened (the run log, written after the open, tells it) or the line did not fit on the
+// disk (written after the run log, so only the information log tells it).
+TEST_F(UnattendedRun, AResultThatCannotBeWrittenGivesExitStatusTwoAndIsInTheLog) {
+    const std::string path = folder + "/ResDW.Txt", failed = "Failed to write " + path;
+    const struct {
+        const char* what;
+        bool atStart; // in place before the start-up, which removes any file it can
+        std::function<void()> block;
+        bool inRunLog;
+    } cases[] = {
+        {"a folder in its place", true, [&] { std::filesystem::create_directories(path + "/old"); }, true},
+        {"a full disk", false, [&] { std::filesystem::create_symlink("/dev/full", path); }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Plug(1, ChipUnit());
+        std::ofstream(folder + "/KezLogX.cfg", std::ios::binary)
+            << "[ConfigLog]\r\nEnLog\r\nCustomer\r\nCusDef0\r\nSpcFile=" + folder +
+                   "/run.log\r\n[EndCfg]\r\n";
+        if (c.atStart) c.block();
+        TLogCfgForm logForm{nullptr};
+        LogCfgForm = &logForm;
+        Begin();
+        if (!c.atStart) c.block();
+        ASSERT_TRUE(RunUntilClosed([] { return DevCount == 1; }));
+        LogCfgForm = nullptr;
+        EXPECT_EQ(window->ExitStatus(), 2);
+        EXPECT_TRUE(Logged(failed));
+        std::ifstream log(folder + "/run.log", std::ios::binary);
+        const std::string text{std::istreambuf_iterator<char>(log), {}};
+        EXPECT_EQ(text.find(failed) != std::string::npos, c.inRunLog) << text;
+        NextCase();
+        std::filesystem::remove_all(path);
+        std::filesystem::remove(folder + "/run.log");
+    }
 }
 
 // Every unattended run leaves its run log, however short the run; a run that ends in the same
