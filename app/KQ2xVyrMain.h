@@ -143,6 +143,10 @@ class TQuorinVyrPrg : public TForm, public IMainWindowLink {
     // CmdLineRunner (set by the command-line module) when there is one.
     void RunCmdLine();
     std::function<void()> CmdLineRunner;
+    // The program was asked from outside to stop (a stop signal): in command-line mode the run
+    // ends at once, sending nothing more, with its record (0x50, the reason in the run log); in
+    // window mode the program ends as its Exit command ends it. Nothing once the window has closed.
+    void StopFromOutside();
     // The program's exit status: 0 in window mode; in command-line mode 0 only once "Download
     // Success" was written to the result file, 1 after a failure line (or no result at all), 2 when
     // the result line could not be written.

@@ -791,6 +791,81 @@ TEST_F(UnattendedRun, EveryRunLeavesItsOwnRunLogHoweverShort) {
     LogCfgForm = nullptr;
 }
 
+// The run logs of system mode (VyrLogS), one after the other; "" when there is none.
+std::string RunLogOf(const std::string& folder) {
+    std::string text;
+    std::error_code none;
+    for (const auto& log : std::filesystem::directory_iterator(folder + "/VyrLogS", none)) {
+        std::ifstream in(log.path(), std::ios::binary);
+        text += std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    return text;
+}
+
+// A run stopped from outside sends nothing more: its ports are closed at once, a reply already on
+// its way is dropped, and the run ends with 0x50 and the reason in its run log.
+TEST_F(UnattendedRun, ARunStoppedFromOutsideDuringItsDownloadSendsNothingMoreAndLeavesItsRecord) {
+    const struct {
+        uint16_t lang;
+        const char* line;
+    } cases[] = {{platform::LANGID_EN_US, "The run was stopped from outside!"},
+                 {platform::LANGID_ZH_CN, "运行被外部终止！"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        const uint16_t lang = c.lang;
+        platform::SetSystemLangIdOverride([lang] { return lang; });
+        TLogCfgForm logForm{nullptr}; // system mode, as the program entry's dialog starts
+        LogCfgForm = &logForm;
+        StartRun(1);
+        // The unit has a code block and answers it; the reply waits for the GUI thread.
+        ASSERT_TRUE(PumpUntil([] { return PendCmd[0] == pcDnldCode; }));
+        ASSERT_TRUE(zqsim::TSimUnit::WaitFor([&] { return !handOver.Empty(); }));
+        const uint16_t sentPages = BlkCnt[0];
+        window->StopFromOutside();
+        EXPECT_EQ(CommArr[0]->Handle(), 0u) << "closed at once";
+        EXPECT_TRUE(Closed());
+        handOver.Pump();
+        EXPECT_EQ(BlkCnt[0], sentPages) << "the reply on its way is dropped: no next block";
+        const size_t blocks = sentPages / 16u + 1;
+        EXPECT_TRUE(PumpUntil([&] { return gang->Unit(0).RequestCount(TSimReq::DnldCode) == blocks; }));
+        EXPECT_EQ(ResultFile(), "Download Failed, Error=0x50.\r\n");
+        EXPECT_EQ(window->ExitStatus(), 1);
+        EXPECT_TRUE(Logged(c.line));
+        EXPECT_NE(RunLogOf(folder).find(c.line), std::string::npos);
+        LogCfgForm = nullptr;
+        NextCase();
+        std::filesystem::remove_all(folder + "/VyrLogS");
+    }
+    platform::SetSystemLangIdOverride([] { return platform::LANGID_EN_US; });
+}
+
+TEST_F(UnattendedRun, ARunStoppedFromOutsideDuringItsSearchNeverHandsOver) {
+    Plug(2, ChipUnit());
+    gang->Unit(1).InjectFault(TSimReq::Probe, TSimFault::Silence, zqsim::FaultForever);
+    Begin();
+    ASSERT_TRUE(Step([] { return DevLinked[0] == 1; }));
+    window->StopFromOutside();
+    EXPECT_TRUE(Closed());
+    EXPECT_EQ(CommArr[0]->Handle(), 0u);
+    EXPECT_EQ(CommArr[1]->Handle(), 0u);
+    EXPECT_FALSE(window->Timer2->Enabled()) << "no search goes on";
+    EXPECT_EQ(runs, 0);
+    EXPECT_EQ(ResultFile(), "Download Failed, Error=0x50.\r\n");
+    EXPECT_TRUE(Logged("The run was stopped from outside!"));
+}
+
+// A stop that comes once the result is written changes nothing.
+TEST_F(UnattendedRun, AStopAfterTheRunHasEndedLeavesItsResult) {
+    StartRun(1);
+    ASSERT_TRUE(PumpUntil([] { return DnldDoneCnt == 1; }));
+    window->Timer1Timer();
+    ASSERT_TRUE(Closed());
+    window->StopFromOutside();
+    EXPECT_EQ(ResultFile(), "Download Success\r\n");
+    EXPECT_EQ(window->ExitStatus(), 0);
+    EXPECT_FALSE(Logged("The run was stopped from outside!"));
+}
+
 TEST_F(UnattendedRun, TheExitStatusIsZeroOnlyAfterDownloadSuccess) {
     StartRun(1);
     EXPECT_EQ(window->ExitStatus(), 1) << "no result yet";
