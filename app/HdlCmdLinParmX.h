@@ -8,9 +8,10 @@ enum TCmdLinErr : uint8_t {
                           // loaded (unreadable, any reader finding, nothing in it for the chip)
     ceBadSwitch = 0x23,   // a switch is not supported
     ceBadChip = 0x40,     // a part name begins with no known series prefix
-    ceDnldFailed = 0x50,  // a unit's download failed or timed out, no download could start, or the
-                          // run could not go on (an old result file that stays, a connection file
-                          // that cannot be read, a run log that cannot be written)
+    ceDnldFailed = 0x50,  // a unit's download failed or timed out, no download could start, the
+                          // run was stopped from outside, or it could not go on (an old result
+                          // file that stays, a connection file that cannot be read, a run log that
+                          // cannot be written)
     ceNoUnit = 0x51,      // a unit in use never identified before the search's deadline, or one that
                           // the connection file gives no port
 };

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <exception>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "Clock.h"
 #include "CmdFrames.h"
@@ -103,10 +105,20 @@ void TQuorinVyrPrg::BitBtnFindDevClick() {
 
 bool TQuorinVyrPrg::CheckNamedPorts() {
     bool named = true;
+    std::vector<std::string> ports;
     for (int u = 0; u < UnitsInUse(); ++u) {
-        if (u < ComboBoxCOM->ItemCount() && !ComboBoxCOM->Item(u).empty()) continue;
-        LogUnitMsg(SelLangStr("No port named in ConfigQkt.ini!", "ConfigQkt.ini 中未指定端口！"),
-                   static_cast<uint8_t>(u));
+        const std::string port = u < ComboBoxCOM->ItemCount() ? ComboBoxCOM->Item(u) : std::string();
+        std::string mistake;
+        if (port.empty())
+            mistake = SelLangStr("No port named in ConfigQkt.ini!", "ConfigQkt.ini 中未指定端口！");
+        else if (std::find(ports.begin(), ports.end(), port) != ports.end()) // held by an earlier unit
+            mistake = StrFmt(
+                SelLangStr("Port %s is named twice in ConfigQkt.ini!", "ConfigQkt.ini 中端口 %s 重复！")
+                    .c_str(),
+                port.c_str());
+        ports.push_back(port);
+        if (mistake.empty()) continue;
+        LogUnitMsg(mistake, static_cast<uint8_t>(u));
         named = false;
     }
     if (!named) CmdLinFail(ceNoUnit);

@@ -331,6 +331,17 @@ void TQuorinVyrPrg::SpdBtnExitClick() {
     Close();
 }
 
+void TQuorinVyrPrg::StopFromOutside() {
+    if (closed_) return;
+    if (!CmdLinMode) {
+        SpdBtnExitClick();
+        return;
+    }
+    AddInfoMsg(SelLangStr("The run was stopped from outside!", "运行被外部终止！"));
+    CmdLinFail(ceDnldFailed); // a failure already flagged keeps its code
+    EndUnattendedRun();
+}
+
 void TQuorinVyrPrg::FormClose() {
     // A close can arrive again from a nested loop or a later tick; the shutdown runs once.
     if (closed_) return;

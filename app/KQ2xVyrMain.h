@@ -143,6 +143,10 @@ class TQuorinVyrPrg : public TForm, public IMainWindowLink {
     // CmdLineRunner (set by the command-line module) when there is one.
     void RunCmdLine();
     std::function<void()> CmdLineRunner;
+    // The program was asked from outside to stop (a stop signal): in command-line mode the run
+    // ends at once, sending nothing more, with its record (0x50, the reason in the run log); in
+    // window mode the program ends as its Exit command ends it. Nothing once the window has closed.
+    void StopFromOutside();
     // The program's exit status: 0 in window mode; in command-line mode 0 only once "Download
     // Success" was written to the result file, 1 after a failure line (or no result at all), 2 when
     // the result line could not be written.
@@ -264,7 +268,8 @@ class TQuorinVyrPrg : public TForm, public IMainWindowLink {
     // port for a unit in use, ends the run instead. False then.
     bool RunDevSearch();
     // Command-line mode, ports from the connection file: false, with a line for each unit in use
-    // that the file gives no port and the run failed with 0x51, unless every one has a port.
+    // that the file gives no port or the port of an earlier unit, and the run failed with 0x51,
+    // unless every one has a port of its own.
     bool CheckNamedPorts();
     void ProbeUnit(int unit);
     // Command-line mode: the unidentified listed ports, opened again where closed, once a second.

@@ -1,7 +1,10 @@
 #include "ZQ100VYR.h"
 
+#include <QSocketNotifier>
+
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -27,18 +30,23 @@
 #include "PseudoRandom.h"
 #include "QtHandOver.h"
 #include "SetOfsAddr.h"
+#include "StopSignals.h"
 
 const char* const AppTitle = "ZQ00VYR Flash MCU Programmer";
 
 int ProgramBlock(int argc, char** argv) {
+    // Before anything that can end the program (Qt ends it when its platform cannot start): a
+    // script must not read an earlier run's result as this one's. One that stays is the window
+    // start-up's to tell.
+    std::error_code ignored;
+    std::filesystem::remove(platform::ProgramFolder() + ResDwFileName, ignored);
     // An unattended run shows its window too.
     if (!PlatformChosen(argc, argv) && !DisplayReachable()) {
         std::fputs(NoDisplayLine().c_str(), stderr);
-        // As at every start: a script must not read an earlier run's result as this one's.
-        std::error_code ignored;
-        std::filesystem::remove(platform::ProgramFolder() + ResDwFileName, ignored);
         return NoDisplayStatus;
     }
+    // From here on a stop signal waits in its pipe until the window can act on it.
+    const int stopFd = platform::InstallStopSignals();
     InitLanguagSX();
     TApplication app(argc, argv);
     app.setApplicationName(AppTitle);
@@ -69,8 +77,20 @@ int ProgramBlock(int argc, char** argv) {
     TQtHandOverSink handOver;
     platform::SetHandOverSink(&handOver);
     mainWindow.show();
+    // Watched from the end of the start-up on, so that no stop falls into its middle.
+    std::unique_ptr<QSocketNotifier> stopWatch;
+    const auto stopIfAsked = [&] {
+        if (!platform::TakeStopRequests(stopFd)) return;
+        mainWindow.StopFromOutside();
+        QCoreApplication::exit(0); // the loops of boxes still open end as well
+    };
+    if (stopFd >= 0) {
+        stopWatch = std::make_unique<QSocketNotifier>(stopFd, QSocketNotifier::Read);
+        QObject::connect(stopWatch.get(), &QSocketNotifier::activated, stopIfAsked);
+        stopIfAsked(); // one that came during the start-up
+    }
     // A run that ends by itself tells its result line in the exit status.
-    const int loopResult = app.exec();
+    const int loopResult = mainWindow.isVisible() ? app.exec() : 0;
     const int result = loopResult != 0 ? loopResult : mainWindow.ExitStatus();
     platform::SetHandOverSink(nullptr);
     LogCfgForm = nullptr;

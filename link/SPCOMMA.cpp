@@ -402,7 +402,7 @@ bool TComm::SendCommData(const uint8_t* buffer, uint16_t length) {
     return true;
 }
 
-void TComm::ApplyCommState() {
+platform::TTtyLine TComm::TtyLine() const {
     platform::TTtyLine t{};
     t.BaudRate = line_.BaudRate;
     t.DataBits = static_cast<uint8_t>(static_cast<int>(line_.ByteSize) + 5);
@@ -416,7 +416,11 @@ void TComm::ApplyCommState() {
     t.XoffChar = static_cast<uint8_t>(line_.XoffChar);
     t.DtrOn = line_.DtrControl != TDtrControl::DtrDisable;
     t.RtsOn = line_.RtsControl != TRtsControl::RtsDisable;
-    platform::ApplyTtyLine(session_->fd, t);
+    return t;
+}
+
+void TComm::ApplyCommState() {
+    platform::ApplyTtyLine(session_->fd, TtyLine());
 }
 
 void TComm::ApplyCommTimeouts() {

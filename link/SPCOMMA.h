@@ -13,6 +13,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "SerialTty.h"
 #include "WindowLinks.h"
 
 // Raised by OpenComm only: misuse, or a failed event or thread creation.
@@ -117,6 +118,8 @@ class TComm : public ICommPort {
     void SetXoffChar(char v) { SetLineProp(line_.XoffChar, v); }
     char ReplacedChar() const { return line_.ReplacedChar; }
     void SetReplacedChar(char v) { SetLineProp(line_.ReplacedChar, v); }
+    // The line that the tty is given from these properties, at the open and at every change.
+    platform::TTtyLine TtyLine() const;
 
     // Time-out properties, in ms. A received chunk ends as soon as it holds the end of a frame of
     // the programmer protocol, when the line has been quiet for ReadIntervalTimeout after at

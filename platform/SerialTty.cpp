@@ -176,25 +176,42 @@ void CloseComTty(int fd) {
     ::close(fd);
 }
 
+TTtyModes TtyLineModes(TTtyModes m, const TTtyLine& line) {
+    m.IFlag &= ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF | IXANY | INPCK |
+                 IGNPAR | IUCLC | IMAXBEL);
+    if (line.ParityCheck) m.IFlag |= INPCK;
+    if (line.XonXoffOut) m.IFlag |= IXON;
+    if (line.XonXoffIn) m.IFlag |= IXOFF;
+    m.OFlag &= ~OPOST;
+    m.LFlag &= ~(ECHO | ECHOE | ECHOK | ECHONL | ICANON | ISIG | IEXTEN);
+    m.CFlag &= ~(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB | CRTSCTS | CBAUD | CIBAUD);
+    m.CFlag |= CREAD | CLOCAL | BOTHER | SizeFlag(line.DataBits) | ParityFlags(line.Parity);
+    if (line.StopBits != 0) m.CFlag |= CSTOPB;
+    if (line.HardwareFlow) m.CFlag |= CRTSCTS;
+    m.ISpeed = m.OSpeed = line.BaudRate; // CIBAUD 0: input runs at the output rate
+    m.Vmin = 1;
+    m.Vtime = 0;
+    m.Vstart = line.XonChar;
+    m.Vstop = line.XoffChar;
+    return m;
+}
+
 bool ApplyTtyLine(int fd, const TTtyLine& line) {
     struct termios2 t {};
     if (::ioctl(fd, TCGETS2, &t) != 0) return false;
-    t.c_iflag &= ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF | IXANY | INPCK |
-                   IGNPAR | IUCLC | IMAXBEL);
-    if (line.ParityCheck) t.c_iflag |= INPCK;
-    if (line.XonXoffOut) t.c_iflag |= IXON;
-    if (line.XonXoffIn) t.c_iflag |= IXOFF;
-    t.c_oflag &= ~OPOST;
-    t.c_lflag &= ~(ECHO | ECHOE | ECHOK | ECHONL | ICANON | ISIG | IEXTEN);
-    t.c_cflag &= ~(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB | CRTSCTS | CBAUD | CIBAUD);
-    t.c_cflag |= CREAD | CLOCAL | BOTHER | SizeFlag(line.DataBits) | ParityFlags(line.Parity);
-    if (line.StopBits != 0) t.c_cflag |= CSTOPB;
-    if (line.HardwareFlow) t.c_cflag |= CRTSCTS;
-    t.c_ispeed = t.c_ospeed = line.BaudRate; // CIBAUD 0: input runs at the output rate
-    t.c_cc[VMIN] = 1;
-    t.c_cc[VTIME] = 0;
-    t.c_cc[VSTART] = line.XonChar;
-    t.c_cc[VSTOP] = line.XoffChar;
+    const TTtyModes m = TtyLineModes({t.c_iflag, t.c_oflag, t.c_cflag, t.c_lflag, t.c_ispeed, t.c_ospeed,
+                                      t.c_cc[VMIN], t.c_cc[VTIME], t.c_cc[VSTART], t.c_cc[VSTOP]},
+                                     line);
+    t.c_iflag = m.IFlag;
+    t.c_oflag = m.OFlag;
+    t.c_cflag = m.CFlag;
+    t.c_lflag = m.LFlag;
+    t.c_ispeed = m.ISpeed;
+    t.c_ospeed = m.OSpeed;
+    t.c_cc[VMIN] = m.Vmin;
+    t.c_cc[VTIME] = m.Vtime;
+    t.c_cc[VSTART] = m.Vstart;
+    t.c_cc[VSTOP] = m.Vstop;
     const bool ok = ::ioctl(fd, TCSETS2, &t) == 0;
     SetModemLine(fd, TIOCM_DTR, line.DtrOn);
     SetModemLine(fd, TIOCM_RTS, line.RtsOn);

@@ -34,7 +34,18 @@ struct TTtyLine {
 int OpenComTty(const std::string& comName);
 void CloseComTty(int fd);
 
-// Raw mode with the given line; false when the tty refused the settings.
+// The words of the kernel's termios2 that a line sets. A pty reads back 8 data bits and no
+// parity whatever it was given, so what a real adapter gets is seen here, not on a pty.
+struct TTtyModes {
+    uint32_t IFlag, OFlag, CFlag, LFlag;
+    uint32_t ISpeed, OSpeed;
+    uint8_t Vmin, Vtime, Vstart, Vstop;
+};
+// The tty's current modes turned into raw mode with the line; the bits that the line does not
+// concern stay as they were.
+TTtyModes TtyLineModes(TTtyModes current, const TTtyLine& line);
+
+// Raw mode with the given line (TtyLineModes); false when the tty refused the settings.
 bool ApplyTtyLine(int fd, const TTtyLine& line);
 
 enum : int { tpInput = 1, tpOutput = 2 };

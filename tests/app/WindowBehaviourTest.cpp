@@ -8,6 +8,7 @@
 #include "About.h"
 #include "ChipChoice.h"
 #include "Clipboard.h"
+#include "ConfigLog.h"
 #include "DefFlags.h"
 #include "LanguagSX.h"
 #include "MainWindowFixture.h"
@@ -324,6 +325,27 @@ TEST_F(MainWindow, ExitClosesEveryOpenPortBeforeTheWindowCloses) {
     EXPECT_FALSE(w.Timer1->Enabled());
     EXPECT_FALSE(w.Timer2->Enabled());
     EXPECT_EQ(ports[0]->Handle(), 0u);
+}
+
+TEST_F(MainWindow, AStopFromOutsideEndsTheWindowAsItsExitDoes) {
+    std::ofstream(folder + "/KezLogX.cfg", std::ios::binary)
+        << "[ConfigLog]\r\nEnLog\r\nCustomer\r\nCusDef0\r\nSpcFile=" + folder + "/run.log\r\n[EndCfg]\r\n";
+    TLogCfgForm logForm{nullptr}; // the program entry's dialog, read at start-up
+    LogCfgForm = &logForm;
+    TQuorinVyrPrg& w = Start();
+    ports[0]->OpenComm();
+    ports[3]->OpenComm();
+    w.StopFromOutside();
+    LogCfgForm = nullptr;
+    EXPECT_EQ(journal, (std::vector<std::string>{"close 0 while shown", "close 3 while shown"}));
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_FALSE(w.Timer1->Enabled());
+    EXPECT_FALSE(w.Timer2->Enabled());
+    std::ifstream log(folder + "/run.log", std::ios::binary);
+    const std::string text{std::istreambuf_iterator<char>(log), {}};
+    EXPECT_NE(text.find("File of \"ZQ100VYR.FWR\" not Found!"), std::string::npos) << "the run log: " << text;
+    EXPECT_FALSE(std::filesystem::exists(folder + "/ResDW.Txt"));
+    EXPECT_EQ(w.ExitStatus(), 0);
 }
 
 TEST_F(MainWindow, TheCloseHandlingRunsOnce) {

@@ -332,10 +332,12 @@ TEST_F(UnattendedRun, EveryRunEndsAndASearchWithoutEveryNamedUnitFailsBeforeAnyD
     }
 }
 
-// A connection file that names no port for a unit in use is a mistake named at once: the run ends
-// with 0x51 before any port is opened, instead of searching 20 s for a port without a name.
-TEST_F(UnattendedRun, AConnectionFileWithoutAPortForAUnitInUseEndsTheRunAtOnce) {
+// A connection file that names no port for a unit in use, or a port that an earlier unit has, is a
+// mistake named at once: the run ends with 0x51 before any port is opened, instead of searching
+// 20 s for a port without a name or for a second unit behind a port that holds one.
+TEST_F(UnattendedRun, AConnectionFileThatGivesAUnitInUseNoPortOfItsOwnEndsTheRunAtOnce) {
     const std::string noPort = " : No port named in ConfigQkt.ini!";
+    const std::string twice = " : Port COM1 is named twice in ConfigQkt.ini!";
     const struct {
         const char* what;
         std::string ini;
@@ -353,6 +355,18 @@ TEST_F(UnattendedRun, AConnectionFileWithoutAPortForAUnitInUseEndsTheRunAtOnce) 
         {"in Chinese",
          "x\n[Connection]\nTOTDEV=3\nDEV1=COM1\nDEV2=COM2\n",
          {"C3 : ConfigQkt.ini 中未指定端口！"},
+         platform::LANGID_ZH_CN},
+        {"a port named twice", "x\n[Connection]\nTOTDEV=2\nDEV1=COM1\nDEV2=COM1\n", {"C2" + twice}},
+        {"named twice in another case", "x\n[Connection]\nTOTDEV=2\nDEV1=COM1\nDEV2=com1\n", {"C2" + twice}},
+        {"three units on one port",
+         "x\n[Connection]\nTOTDEV=3\nDEV1=COM1\nDEV2=COM1\nDEV3=COM1\n",
+         {"C2" + twice, "C3" + twice}},
+        {"named twice and a unit without a line",
+         "x\n[Connection]\nTOTDEV=3\nDEV1=COM1\nDEV2=COM1\n",
+         {"C2" + twice, "C3" + noPort}},
+        {"named twice, in Chinese",
+         "x\n[Connection]\nTOTDEV=2\nDEV1=COM1\nDEV2=COM1\n",
+         {"C2 : ConfigQkt.ini 中端口 COM1 重复！"},
          platform::LANGID_ZH_CN},
     };
     for (const auto& c : cases) {
@@ -537,9 +551,12 @@ TEST_F(UnattendedRun, EveryCommandLineEndsAndItsMistakesEndItBeforeAnyUnitIsTouc
     const struct {
         std::vector<std::string> args;
         std::string result;
-        bool touched; // the units were searched (a file that exists may still prove unusable)
+        bool touched;           // the units were searched (a file that exists may still prove unusable)
+        size_t codeBlocks = 64; // of a good run: the chip's whole flash in 4 KiB blocks
     } cases[] = {
         {{cp, lf}, success, true},
+        // No part of the catalogue, but a series prefix: the series' rules choose it (512 KiB).
+        {{"-CP=FM33LC0", lf}, success, true, 128},
         {{lfMissing, cp, lf}, fileFault, false},
         {{cp, lfMissing, lf}, fileFault, false},
         {{cp, lf, lfMissing}, fileFault, false},
@@ -573,7 +590,7 @@ TEST_F(UnattendedRun, EveryCommandLineEndsAndItsMistakesEndItBeforeAnyUnitIsTouc
         for (int u = 0; u < 2; ++u) {
             zqsim::TSimUnit& unit = gang->Unit(u);
             EXPECT_EQ(unit.RequestCount(TSimReq::DnldCfg), good ? 1u : 0u) << "unit " << u;
-            EXPECT_EQ(unit.RequestCount(TSimReq::DnldCode), good ? 64u : 0u)
+            EXPECT_EQ(unit.RequestCount(TSimReq::DnldCode), good ? c.codeBlocks : 0u)
                 << "a download is never cut short";
             EXPECT_EQ(unit.RequestCount(TSimReq::Probe) > 0, c.touched) << "unit " << u;
         }
@@ -696,21 +713,42 @@ TEST_F(UnattendedRun, AUnitLostBeforeItsDownloadFailsTheRunOnceTheOthersHaveEnde
 
 namespace {
 
-// The exit status tells the result line; a result that could not be written is in the run log.
-TEST_F(UnattendedRun, AResultThatCannotBeWrittenGivesExitStatusTwoAndIsInTheRunLog) {
-    Plug(1, ChipUnit());
-    std::ofstream(folder + "/KezLogX.cfg", std::ios::binary)
-        << "[ConfigLog]\r\nEnLog\r\nCustomer\r\nCusDef0\r\nSpcFile=" + folder + "/run.log\r\n[EndCfg]\r\n";
-    std::filesystem::create_directories(folder + "/ResDW.Txt/old");
-    TLogCfgForm logForm{nullptr};
-    LogCfgForm = &logForm;
-    Begin();
-    ASSERT_TRUE(RunUntilClosed([] { return true; }));
-    LogCfgForm = nullptr;
-    EXPECT_EQ(window->ExitStatus(), 2);
-    std::ifstream log(folder + "/run.log", std::ios::binary);
-    const std::string text{std::istreambuf_iterator<char>(log), {}};
-    EXPECT_NE(text.find("Failed to write " + folder + "/ResDW.Txt"), std::string::npos) << text;
+// The exit status tells the result line: 2 when it could not be written, whether the file could
+// not be opened (the run log, written after the open, tells it) or the line did not fit on the
+// disk (written after the run log, so only the information log tells it).
+TEST_F(UnattendedRun, AResultThatCannotBeWrittenGivesExitStatusTwoAndIsInTheLog) {
+    const std::string path = folder + "/ResDW.Txt", failed = "Failed to write " + path;
+    const struct {
+        const char* what;
+        bool atStart; // in place before the start-up, which removes any file it can
+        std::function<void()> block;
+        bool inRunLog;
+    } cases[] = {
+        {"a folder in its place", true, [&] { std::filesystem::create_directories(path + "/old"); }, true},
+        {"a full disk", false, [&] { std::filesystem::create_symlink("/dev/full", path); }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Plug(1, ChipUnit());
+        std::ofstream(folder + "/KezLogX.cfg", std::ios::binary)
+            << "[ConfigLog]\r\nEnLog\r\nCustomer\r\nCusDef0\r\nSpcFile=" + folder +
+                   "/run.log\r\n[EndCfg]\r\n";
+        if (c.atStart) c.block();
+        TLogCfgForm logForm{nullptr};
+        LogCfgForm = &logForm;
+        Begin();
+        if (!c.atStart) c.block();
+        ASSERT_TRUE(RunUntilClosed([] { return DevCount == 1; }));
+        LogCfgForm = nullptr;
+        EXPECT_EQ(window->ExitStatus(), 2);
+        EXPECT_TRUE(Logged(failed));
+        std::ifstream log(folder + "/run.log", std::ios::binary);
+        const std::string text{std::istreambuf_iterator<char>(log), {}};
+        EXPECT_EQ(text.find(failed) != std::string::npos, c.inRunLog) << text;
+        NextCase();
+        std::filesystem::remove_all(path);
+        std::filesystem::remove(folder + "/run.log");
+    }
 }
 
 // Every unattended run leaves its run log, however short the run; a run that ends in the same
@@ -751,6 +789,81 @@ TEST_F(UnattendedRun, EveryRunLeavesItsOwnRunLogHoweverShort) {
     std::ifstream log(logs + ".log", std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(log), {}), first) << "no log replaces another";
     LogCfgForm = nullptr;
+}
+
+// The run logs of system mode (VyrLogS), one after the other; "" when there is none.
+std::string RunLogOf(const std::string& folder) {
+    std::string text;
+    std::error_code none;
+    for (const auto& log : std::filesystem::directory_iterator(folder + "/VyrLogS", none)) {
+        std::ifstream in(log.path(), std::ios::binary);
+        text += std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    return text;
+}
+
+// A run stopped from outside sends nothing more: its ports are closed at once, a reply already on
+// its way is dropped, and the run ends with 0x50 and the reason in its run log.
+TEST_F(UnattendedRun, ARunStoppedFromOutsideDuringItsDownloadSendsNothingMoreAndLeavesItsRecord) {
+    const struct {
+        uint16_t lang;
+        const char* line;
+    } cases[] = {{platform::LANGID_EN_US, "The run was stopped from outside!"},
+                 {platform::LANGID_ZH_CN, "运行被外部终止！"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        const uint16_t lang = c.lang;
+        platform::SetSystemLangIdOverride([lang] { return lang; });
+        TLogCfgForm logForm{nullptr}; // system mode, as the program entry's dialog starts
+        LogCfgForm = &logForm;
+        StartRun(1);
+        // The unit has a code block and answers it; the reply waits for the GUI thread.
+        ASSERT_TRUE(PumpUntil([] { return PendCmd[0] == pcDnldCode; }));
+        ASSERT_TRUE(zqsim::TSimUnit::WaitFor([&] { return !handOver.Empty(); }));
+        const uint16_t sentPages = BlkCnt[0];
+        window->StopFromOutside();
+        EXPECT_EQ(CommArr[0]->Handle(), 0u) << "closed at once";
+        EXPECT_TRUE(Closed());
+        handOver.Pump();
+        EXPECT_EQ(BlkCnt[0], sentPages) << "the reply on its way is dropped: no next block";
+        const size_t blocks = sentPages / 16u + 1;
+        EXPECT_TRUE(PumpUntil([&] { return gang->Unit(0).RequestCount(TSimReq::DnldCode) == blocks; }));
+        EXPECT_EQ(ResultFile(), "Download Failed, Error=0x50.\r\n");
+        EXPECT_EQ(window->ExitStatus(), 1);
+        EXPECT_TRUE(Logged(c.line));
+        EXPECT_NE(RunLogOf(folder).find(c.line), std::string::npos);
+        LogCfgForm = nullptr;
+        NextCase();
+        std::filesystem::remove_all(folder + "/VyrLogS");
+    }
+    platform::SetSystemLangIdOverride([] { return platform::LANGID_EN_US; });
+}
+
+TEST_F(UnattendedRun, ARunStoppedFromOutsideDuringItsSearchNeverHandsOver) {
+    Plug(2, ChipUnit());
+    gang->Unit(1).InjectFault(TSimReq::Probe, TSimFault::Silence, zqsim::FaultForever);
+    Begin();
+    ASSERT_TRUE(Step([] { return DevLinked[0] == 1; }));
+    window->StopFromOutside();
+    EXPECT_TRUE(Closed());
+    EXPECT_EQ(CommArr[0]->Handle(), 0u);
+    EXPECT_EQ(CommArr[1]->Handle(), 0u);
+    EXPECT_FALSE(window->Timer2->Enabled()) << "no search goes on";
+    EXPECT_EQ(runs, 0);
+    EXPECT_EQ(ResultFile(), "Download Failed, Error=0x50.\r\n");
+    EXPECT_TRUE(Logged("The run was stopped from outside!"));
+}
+
+// A stop that comes once the result is written changes nothing.
+TEST_F(UnattendedRun, AStopAfterTheRunHasEndedLeavesItsResult) {
+    StartRun(1);
+    ASSERT_TRUE(PumpUntil([] { return DnldDoneCnt == 1; }));
+    window->Timer1Timer();
+    ASSERT_TRUE(Closed());
+    window->StopFromOutside();
+    EXPECT_EQ(ResultFile(), "Download Success\r\n");
+    EXPECT_EQ(window->ExitStatus(), 0);
+    EXPECT_FALSE(Logged("The run was stopped from outside!"));
 }
 
 TEST_F(UnattendedRun, TheExitStatusIsZeroOnlyAfterDownloadSuccess) {

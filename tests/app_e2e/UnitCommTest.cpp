@@ -24,6 +24,14 @@ TEST(UnitComm, EveryUnitGetsTheProgrammersLineSettingsAndItsChunkGap) {
         EXPECT_EQ(comm->ReadTotalTimeoutConstant(), 0u);
         EXPECT_EQ(comm->GetCommName(), "COM2");
         EXPECT_EQ(comm->Handle(), 0u);
+        // What the tty is given (a pty reads back 8 data bits and no parity whatever it got).
+        const platform::TTtyLine line = comm->TtyLine();
+        EXPECT_EQ(line.BaudRate, 1000000u);
+        EXPECT_EQ(line.DataBits, 8);
+        EXPECT_EQ(line.Parity, 0);
+        EXPECT_EQ(line.StopBits, 2);
+        EXPECT_FALSE(line.ParityCheck || line.HardwareFlow || line.XonXoffOut || line.XonXoffIn);
+        EXPECT_FALSE(line.DtrOn || line.RtsOn);
     }
 }
 

@@ -15,10 +15,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <utility>
 
+#include "SimFwrFile.h"
 #include "SimGang.h"
 
 namespace {
@@ -36,19 +38,34 @@ std::string ReadAll(const fs::path& path) {
 using TEnvChange = std::pair<std::string, std::optional<std::string>>;
 
 struct TRun {
-    int status = -1; // the exit status, or -1 when it had to be stopped after the real-time guard
+    // The exit status, 128 + the signal's number when a signal ended the program, or -1 when it
+    // had to be stopped after the real-time guard.
+    int status = -1;
     std::string errText;
 };
 
+// A signal sent to the running program once `when` holds (asked every 10 ms while it runs).
+struct TSignalAt {
+    int signal = 0;
+    std::function<bool()> when;
+};
+
 // Runs the program in its folder with the device root, on the offscreen platform unless env
-// changes that; through wrapper (a command that runs its arguments) when one is named. What the
-// program writes to its error output is kept and copied to the test's.
+// changes that; through wrapper (a command that runs its arguments) when one is named; with the
+// stop signals at their default action, as a shell starts it in the foreground. What the program
+// writes to its error output is kept and copied to the test's.
 TRun RunProgram(const fs::path& prog, const fs::path& root, const std::vector<std::string>& args,
-                const std::vector<TEnvChange>& env = {}, const std::string& wrapper = {}) {
+                const std::vector<TEnvChange>& env = {}, const std::string& wrapper = {},
+                const TSignalAt& signalAt = {}) {
     int errPipe[2];
     if (pipe2(errPipe, O_CLOEXEC) != 0) return {};
     const pid_t pid = fork();
     if (pid == 0) {
+        for (int sig : {SIGTERM, SIGINT, SIGHUP})
+            signal(sig, SIG_DFL);
+        sigset_t none;
+        sigemptyset(&none);
+        sigprocmask(SIG_SETMASK, &none, nullptr);
         if (chdir(prog.c_str()) != 0) _exit(126);
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
         setenv("ZQ_DEVICE_ROOT", root.c_str(), 1);
@@ -67,7 +84,7 @@ TRun RunProgram(const fs::path& prog, const fs::path& root, const std::vector<st
     close(errPipe[1]);
     const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(90);
     TRun run;
-    bool stopped = false;
+    bool stopped = false, signalDue = signalAt.signal != 0;
     for (;;) {
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(guard - std::chrono::steady_clock::now());
@@ -76,8 +93,12 @@ TRun RunProgram(const fs::path& prog, const fs::path& root, const std::vector<st
             stopped = true;
             break;
         }
+        if (signalDue && signalAt.when()) {
+            kill(pid, signalAt.signal);
+            signalDue = false;
+        }
         pollfd readable{errPipe[0], POLLIN, 0};
-        if (poll(&readable, 1, static_cast<int>(left.count())) <= 0) continue;
+        if (poll(&readable, 1, signalDue ? 10 : static_cast<int>(left.count())) <= 0) continue;
         char chunk[4096];
         const ssize_t n = read(errPipe[0], chunk, sizeof chunk);
         if (n <= 0) break; // every writer has closed it: the program has ended
@@ -87,7 +108,7 @@ TRun RunProgram(const fs::path& prog, const fs::path& root, const std::vector<st
     std::fputs(run.errText.c_str(), stderr);
     int status = 0;
     waitpid(pid, &status, 0);
-    if (!stopped && WIFEXITED(status)) run.status = WEXITSTATUS(status);
+    if (!stopped) run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     return run;
 }
 
@@ -273,6 +294,99 @@ TEST_F(AppCmdLine, WithoutAReachableDisplayTheProgramSaysHowToGoOnInOneLineAndEn
             EXPECT_EQ(run.errText.back(), '\n');
             EXPECT_FALSE(fs::exists(prog / "ResDW.Txt")) << "the old result is gone, no new one written";
         }
+    }
+}
+
+std::string RunLogs(const fs::path& folder) {
+    std::string logs;
+    std::error_code none;
+    for (const auto& log : fs::directory_iterator(folder, none))
+        logs += ReadAll(log.path());
+    return logs;
+}
+
+// A stop signal ends a command-line run at once with its record: the reason in the run log, the
+// failure line and status 1 (that nothing more goes to a unit is seen in virtual time, by the
+// window's own tests). It ends the window as its Exit does, the run log written.
+TEST_F(AppCmdLine, AStopSignalEndsARunWithItsRecordAndTheWindowAsItsExitDoes) {
+    zqsim::TFwrFields firmware; // as current as the units: none is upgraded, no box waits at start
+    firmware.Version = "V1.02";
+    firmware.Image = zqsim::MakeFwrImage("V1.02", 3);
+    ASSERT_TRUE(zqsim::WriteFwrFile((prog / "ZQ100VYR.FWR").string(), firmware));
+    std::ofstream(prog / "ConfigQkt.ini", std::ios::binary)
+        << "x\n[Connection]\nTOTDEV=2\nDEV1=COM3\nDEV2=COM4\n";
+    const std::vector<std::string> run = {"-CP=FM33LC046N", "-LF=A.HEX"};
+    const std::string stopped = "The run was stopped from outside!";
+    using zqsim::TSimReq;
+    const struct {
+        const char* what;
+        int signal;
+        std::vector<std::string> args; // none: the window
+        TSimReq silentTo;              // unit 2 never answers it
+        TSimReq stopAfter;             // unit 2 has one
+    } cases[] = {
+        {"SIGTERM in the search", SIGTERM, run, TSimReq::Probe, TSimReq::Probe},
+        {"SIGINT in the search", SIGINT, run, TSimReq::Probe, TSimReq::Probe},
+        {"SIGHUP in the search", SIGHUP, run, TSimReq::Probe, TSimReq::Probe},
+        {"SIGTERM in the download", SIGTERM, run, TSimReq::DnldCode, TSimReq::DnldCode},
+        {"SIGTERM to the window", SIGTERM, {}, TSimReq::Probe, TSimReq::Probe},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const bool window = c.args.empty();
+        fs::remove_all(prog / "VyrLogS");
+        fs::remove(prog / "run.log");
+        // The window's run log, of a few lines, goes to a file of the operator's.
+        fs::remove(prog / "KezLogX.cfg");
+        if (window)
+            std::ofstream(prog / "KezLogX.cfg", std::ios::binary)
+                << "[ConfigLog]\r\nEnLog\r\nCustomer\r\nCusDef0\r\nSpcFile=" << (prog / "run.log").string()
+                << "\r\n[EndCfg]\r\n";
+        std::ofstream(prog / "ResDW.Txt", std::ios::binary) << "Download Success\r\n";
+        zqsim::TSimGang gang(root.string(), 2, 3);
+        gang.Unit(1).InjectFault(c.silentTo, zqsim::TSimFault::Silence, zqsim::FaultForever);
+        const auto stopAfter = c.stopAfter;
+        const TRun ran = RunProgram(prog, root, c.args, {}, {},
+                                    {c.signal, [&] { return gang.Unit(1).RequestCount(stopAfter) > 0; }});
+        EXPECT_EQ(ran.status, window ? 0 : 1);
+        if (window) {
+            EXPECT_FALSE(fs::exists(prog / "ResDW.Txt"));
+            EXPECT_TRUE(fs::exists(prog / "run.log")) << "the run log";
+            EXPECT_EQ(ReadAll(prog / "run.log").find(stopped), std::string::npos);
+        } else {
+            EXPECT_EQ(ReadAll(prog / "ResDW.Txt"), "Download Failed, Error=0x50.\r\n");
+            EXPECT_NE(RunLogs(prog / "VyrLogS").find(stopped), std::string::npos)
+                << RunLogs(prog / "VyrLogS");
+        }
+        for (int u = 0; u < gang.Count(); ++u)
+            EXPECT_TRUE(gang.Unit(u).Violations().empty()) << "no request cut short, unit " << u;
+    }
+}
+
+// A command-line run on a platform that cannot start: Qt ends the program before the window
+// exists, and no earlier run's result may be read as this one's.
+TEST_F(AppCmdLine, ARunWhosePlatformCannotStartLeavesNoOldResultAndEndsWithAFailure) {
+    const struct {
+        const char* what;
+        std::vector<TEnvChange> env;
+        std::vector<std::string> args;
+    } cases[] = {
+        {"X named, no display", {{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", {}}}, {}},
+        {"X named, a display nobody serves",
+         {{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", UnservedXDisplay()}},
+         {}},
+        {"an unknown platform", {{"QT_QPA_PLATFORM", "nosuch"}}, {}},
+        {"an unknown platform on the command line", {{"QT_QPA_PLATFORM", {}}}, {"-platform", "nosuch"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::ofstream(prog / "ResDW.Txt", std::ios::binary) << "Download Success\r\n";
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"-CP=FM33LC046N", "-LF=A.HEX"});
+        const TRun run = RunProgram(prog, root, args, c.env);
+        EXPECT_NE(run.status, 0);
+        EXPECT_NE(run.status, -1) << "it ends by itself";
+        EXPECT_FALSE(fs::exists(prog / "ResDW.Txt"));
     }
 }
 

@@ -16,6 +16,7 @@
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <tuple>
 
 #include "FakeDevices.h"
 #include "SPCOMMA.h"
@@ -119,6 +120,73 @@ TEST_F(SPComm, OpensTheTtyAtTheProgrammersLineSettingsAndReappliesChangedOnes) {
     EXPECT_TRUE(platform::ExclusiveOpenTest("COM3")) << "closing leaves nothing open";
     comm.OpenComm();
     EXPECT_NE(comm.Handle(), 0u);
+}
+
+namespace {
+
+auto LineFields(const platform::TTtyLine& l) {
+    return std::tuple(l.BaudRate, l.DataBits, l.Parity, l.StopBits, l.ParityCheck, l.HardwareFlow,
+                      l.XonXoffOut, l.XonXoffIn, l.XonChar, l.XoffChar, l.DtrOn, l.RtsOn);
+}
+
+} // namespace
+
+// What the component hands the tty for each of its properties (the termios words that the line
+// becomes are the platform's to check: a pty reads back 8 data bits and no parity whatever it got).
+TEST(SPCommLine, TheTtyIsGivenTheLineThatThePropertiesName) {
+    using platform::TTtyLine;
+    const struct {
+        const char* what;
+        std::function<void(TComm&)> set;
+        std::function<void(TTtyLine&)> expect; // from the line of a new component
+    } cases[] = {
+        {"a new component", [](TComm&) {}, [](TTtyLine&) {}},
+        {"the units' rate", [](TComm& c) { c.SetBaudRate(1000000); },
+         [](TTtyLine& l) { l.BaudRate = 1000000; }},
+        {"5 data bits", [](TComm& c) { c.SetByteSize(TByteSize::_5); }, [](TTtyLine& l) { l.DataBits = 5; }},
+        {"6 data bits", [](TComm& c) { c.SetByteSize(TByteSize::_6); }, [](TTtyLine& l) { l.DataBits = 6; }},
+        {"7 data bits", [](TComm& c) { c.SetByteSize(TByteSize::_7); }, [](TTtyLine& l) { l.DataBits = 7; }},
+        {"odd parity", [](TComm& c) { c.SetParity(TParity::Odd); }, [](TTtyLine& l) { l.Parity = 1; }},
+        {"even parity", [](TComm& c) { c.SetParity(TParity::Even); }, [](TTtyLine& l) { l.Parity = 2; }},
+        {"mark parity", [](TComm& c) { c.SetParity(TParity::Mark); }, [](TTtyLine& l) { l.Parity = 3; }},
+        {"space parity", [](TComm& c) { c.SetParity(TParity::Space); }, [](TTtyLine& l) { l.Parity = 4; }},
+        {"one stop bit", [](TComm& c) { c.SetStopBits(TStopBits::_1); }, [](TTtyLine& l) { l.StopBits = 0; }},
+        {"one and a half", [](TComm& c) { c.SetStopBits(TStopBits::_1_5); },
+         [](TTtyLine& l) { l.StopBits = 1; }},
+        {"parity check", [](TComm& c) { c.SetParityCheck(true); }, [](TTtyLine& l) { l.ParityCheck = true; }},
+        {"CTS flow", [](TComm& c) { c.SetOutx_CtsFlow(true); }, [](TTtyLine& l) { l.HardwareFlow = true; }},
+        {"RTS handshake", [](TComm& c) { c.SetRtsControl(TRtsControl::RtsHandshake); },
+         [](TTtyLine& l) { l.HardwareFlow = l.RtsOn = true; }},
+        {"RTS on", [](TComm& c) { c.SetRtsControl(TRtsControl::RtsEnable); },
+         [](TTtyLine& l) { l.RtsOn = true; }},
+        {"RTS toggle", [](TComm& c) { c.SetRtsControl(TRtsControl::RtsTransmissionAvailable); },
+         [](TTtyLine& l) { l.RtsOn = true; }},
+        {"DTR on", [](TComm& c) { c.SetDtrControl(TDtrControl::DtrEnable); },
+         [](TTtyLine& l) { l.DtrOn = true; }},
+        {"DTR handshake", [](TComm& c) { c.SetDtrControl(TDtrControl::DtrHandshake); },
+         [](TTtyLine& l) { l.DtrOn = true; }},
+        {"XON/XOFF out", [](TComm& c) { c.SetOutx_XonXoffFlow(true); },
+         [](TTtyLine& l) { l.XonXoffOut = true; }},
+        {"XON/XOFF in", [](TComm& c) { c.SetInx_XonXoffFlow(true); },
+         [](TTtyLine& l) { l.XonXoffIn = true; }},
+        {"flow characters",
+         [](TComm& c) {
+             c.SetXonChar('A');
+             c.SetXoffChar('B');
+         },
+         [](TTtyLine& l) {
+             l.XonChar = 'A';
+             l.XoffChar = 'B';
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TComm comm;
+        c.set(comm);
+        TTtyLine expected{9600, 8, 0, 2, false, false, false, false, 0x11, 0x13, false, false};
+        c.expect(expected);
+        EXPECT_EQ(LineFields(comm.TtyLine()), LineFields(expected));
+    }
 }
 
 TEST_F(SPComm, MisuseAndAFailedEventCreationRaiseTheComponentsTexts) {
