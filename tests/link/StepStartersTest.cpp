@@ -119,21 +119,29 @@ TEST_F(StepStartersTest, ABlockStepBeyondTheChipOrTheImageBufferEndsFailedAndSen
 }
 
 TEST_F(StepStartersTest, ATimedOutStepEndsRedInItsLastTickWithTheTimeOutText) {
-    CmdBlankChk(4);
-    const int32_t start = win.gauges[4].pos;
-    for (int i = 0; i < 100; ++i)
+    const struct {
+        void (*start)(uint8_t);
+        int32_t perTick; // a timed gauge moves with the 10 ms tick, a block gauge only with blocks
+        int32_t max;
+    } cases[] = {{CmdBlankChk, 1, 500}, {CmdPrgCode, 0, 128}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.max);
+        c.start(4);
+        const int32_t start = win.gauges[4].pos;
+        for (int i = 0; i < 100; ++i)
+            TickUnitTimeOuts();
+        EXPECT_EQ(win.gauges[4].pos, start + 100 * c.perTick);
+        for (int i = 100; i < 499; ++i)
+            TickUnitTimeOuts();
+        EXPECT_EQ(UnitBusy[4], 1);
+        memo.lines.clear();
         TickUnitTimeOuts();
-    EXPECT_EQ(win.gauges[4].pos, start + 100);
-    for (int i = 100; i < 499; ++i)
-        TickUnitTimeOuts();
-    EXPECT_EQ(UnitBusy[4], 1);
-    memo.lines.clear();
-    TickUnitTimeOuts();
-    EXPECT_EQ(UnitBusy[4], 0);
-    EXPECT_EQ(PendCmd[4], pcNone);
-    EXPECT_EQ(win.gauges[4].color, TGaugeColor::gcRed);
-    EXPECT_EQ(win.gauges[4].pos, 500);
-    EXPECT_EQ(LogTexts(), std::vector<std::string>{"C5 : Command Execute Time Out!"});
+        EXPECT_EQ(UnitBusy[4], 0);
+        EXPECT_EQ(PendCmd[4], pcNone);
+        EXPECT_EQ(win.gauges[4].color, TGaugeColor::gcRed);
+        EXPECT_EQ(win.gauges[4].pos, c.max);
+        EXPECT_EQ(LogTexts(), std::vector<std::string>{"C5 : Command Execute Time Out!"});
+    }
     SetLangFlag(0);
     CmdBlankChk(4);
     RxTimeOut[4] = 1;
