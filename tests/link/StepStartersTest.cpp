@@ -5,6 +5,7 @@
 #include "EngineTestKit.h"
 #include "PseudoRandom.h"
 #include "SerialRuns.h"
+#include "UnitProgress.h"
 #include "UnitTimer.h"
 
 namespace {
@@ -66,6 +67,24 @@ TEST_F(StepStartersTest, EachStarterAwaitsItsReplyLogsArmsAndSends) {
         const TBytes f = LastSentFrame(2);
         ASSERT_GE(f.size(), c.head.size());
         EXPECT_EQ(TBytes(f.begin(), f.begin() + c.head.size()), c.head);
+    }
+}
+
+TEST_F(StepStartersTest, AStepThatStartsARunSendsThePagesAndFlagsAsTheyStandAtItsStart) {
+    void (*const starters[])(uint8_t) = {CmdBlankChk, CmdEraseChip, CmdPrgCode, CmdVfyCode,   CmdWtOpb,
+                                         CmdRdCode,   CmdRdData,    CmdRdOpb,   CmdRdSpecAdr, CmdRdChipId};
+    for (auto* start : starters) {
+        FlashPageCnt = 16;
+        EraseCfgFlags = 0x10;
+        TakeRunSettings(1); // the unit's last run
+        EndUnitProgress(false, 1);
+        FlashPageCnt = 64; // the collection for this command
+        EraseCfgFlags = 0x01;
+        start(1);
+        const TBytes f = LastSentFrame(1);
+        ASSERT_GE(f.size(), 8u + 64u);
+        EXPECT_EQ(f[8 + 20] | f[8 + 21] << 8, 64) << "request 0x" << std::hex << int(f[0]);
+        EXPECT_EQ(f[8 + 32 + 4], 0x01) << "request 0x" << std::hex << int(f[0]);
     }
 }
 
