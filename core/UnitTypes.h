@@ -33,10 +33,12 @@ struct TUnitSn {
     uint8_t Enable, Online, BigEndian;
     uint8_t Fresh; // taken by a command for the unit, its starter not yet run
     uint32_t Addr, Value;
-    // The run's own switches and code range: a collection while it runs changes nothing for it.
+    // The run's own switches, code range and control flags: a collection while it runs changes
+    // nothing for it, neither its chain nor the parameter block of its requests.
     uint8_t EepPrgEn, OpbWriteEn;
     uint16_t FlashPageCnt;
     uint32_t FlashEndAdr;
+    uint8_t CtrlFlags[6]; // SnCfgFlags .. ChipCfgFlags
     // The serial numbers a download hands the unit for stand-alone programming: its first number
     // and its step; DnldFresh as Fresh.
     uint32_t DnldStart;

@@ -58,7 +58,8 @@ void PutTextBytes(const std::string& text, char* dst, uint16_t width) {
         std::memcpy(dst, text.data(), len);
 }
 
-TParamBlk MakeParamBlk(uint16_t arg) {
+// The code pages and control flags come from the run the block belongs to.
+TParamBlk MakeParamBlk(uint16_t arg, const TUnitSn& run) {
     TParamBlk p{};
     p.PrgModelCode = PrgModelCode;
     p.ChipSeriesCode = ChipSeriesCode;
@@ -67,15 +68,14 @@ TParamBlk MakeParamBlk(uint16_t arg) {
     p.AutoStartEn = AutoStartEn;
     p.Arg = arg;
     p.EepStartAdr = EepStartAdr;
-    p.FlashPageCnt = FlashPageCnt;
+    p.FlashPageCnt = run.FlashPageCnt;
     p.EepSize = EepSize;
     p.CfgPageSize = CfgPageSize;
     p.CfgSize = CfgSize;
     p.EepPageSize = EepPageSize;
     p.CfgStartAdrLo = static_cast<uint16_t>(CfgStartAdr);
-    const uint8_t flags[6] = {SnCfgFlags,     PrgCfgFlags,   RunCfgFlags,
-                              SeriesCfgFlags, EraseCfgFlags, ChipCfgFlags};
-    std::memcpy(p.CtrlFlags, flags, sizeof flags);
+    static_assert(sizeof p.CtrlFlags == sizeof run.CtrlFlags);
+    std::memcpy(p.CtrlFlags, run.CtrlFlags, sizeof p.CtrlFlags);
     p.FlashStartAdr = FlashStartAdr;
     p.VddOnTime = VddOnTime;
     p.PwDnTime = PwDnTime;
@@ -102,12 +102,12 @@ void SendTxBuf(uint16_t len, uint8_t unit) {
     if (CommArr[unit]) CommArr[unit]->SendCommData(TxBuf[unit], len);
 }
 
-// The configuration block with the given serial-number start and step: a download gives each unit
-// its own, a project keeps the collected ones.
-void PutCfgBlk(uint16_t ofs, uint32_t snStart, uint16_t snStep, uint8_t unit) {
+// The configuration block of a run with the given serial-number start and step: a download gives
+// each unit its own, a project keeps the collected ones.
+void PutCfgBlk(uint16_t ofs, const TUnitSn& run, uint32_t snStart, uint16_t snStep, uint8_t unit) {
     TCfgBlk b{};
     std::memcpy(b.Magic, "KRVD", 4);
-    b.Param = MakeParamBlk(static_cast<uint16_t>(RandomBelow(65535)));
+    b.Param = MakeParamBlk(static_cast<uint16_t>(RandomBelow(65535)), run);
     b.SnEnable = SnEnable;
     b.SnLen = SnLen;
     b.SnStep = snStep;
@@ -210,7 +210,8 @@ uint8_t CfgMaskHigh(uint16_t key) {
 void TxDnldCfgBlk(uint8_t cmd, uint16_t key, uint8_t unit) {
     constexpr uint16_t payloadLen = 2 * CfgBlkLen;
     PutHeader(cmd, key, payloadLen, unit);
-    PutCfgBlk(HdrLen, RunSn[unit].DnldStart, RunSn[unit].DnldStep, unit);
+    const TUnitSn& run = RunSn[unit];
+    PutCfgBlk(HdrLen, run, run.DnldStart, run.DnldStep, unit);
     uint8_t* payload = CmdBuf[unit] + HdrLen;
     std::memcpy(payload + CfgBlkLen, payload, CfgBlkLen);
     const uint8_t lo = CfgMaskLow(key), hi = CfgMaskHigh(key);
@@ -232,11 +233,11 @@ void TxStartAppCmd(uint8_t unit) {
 }
 
 void BuildParamBlk(uint16_t ofs, uint16_t arg, uint8_t unit) {
-    PutRecord(MakeParamBlk(arg), ofs, unit);
+    PutRecord(MakeParamBlk(arg, RunSn[unit]), ofs, unit);
 }
 
 void BuildCfgBlk(uint16_t ofs, uint8_t unit) {
-    PutCfgBlk(ofs, SnStart, SnStep, unit);
+    PutCfgBlk(ofs, SettingsNow(), SnStart, SnStep, unit);
 }
 
 void PutStrField(const std::string& text, uint16_t ofs, uint16_t width, uint8_t unit) {

@@ -120,7 +120,9 @@ void TxDnldCfgBlk(uint8_t cmd, uint16_t key, uint8_t unit);
 void TxResetCmd(uint8_t unit);
 void TxStartAppCmd(uint8_t unit);
 
+// The unit's request: code pages and control flags as its run's start fixed them (SerialRuns).
 void BuildParamBlk(uint16_t ofs, uint16_t arg, uint8_t unit);
+// A project's block: every value as it stands.
 void BuildCfgBlk(uint16_t ofs, uint8_t unit);
 // Text up to its first zero, cut to width; "?" when empty; zero padded to width.
 void PutStrField(const std::string& text, uint16_t ofs, uint16_t width, uint8_t unit);

@@ -1,6 +1,7 @@
 #include "SerialRuns.h"
 
 #include <bit>
+#include <cstring>
 
 #include "DefFlags.h"
 #include "DefGlobals.h"
@@ -25,6 +26,10 @@ void TakeSettings(TUnitSn& sn) {
     sn.OpbWriteEn = OpbWriteEn;
     sn.FlashPageCnt = FlashPageCnt;
     sn.FlashEndAdr = FlashEndAdr;
+    const uint8_t flags[] = {SnCfgFlags,     PrgCfgFlags,   RunCfgFlags,
+                             SeriesCfgFlags, EraseCfgFlags, ChipCfgFlags};
+    static_assert(sizeof flags == sizeof sn.CtrlFlags);
+    std::memcpy(sn.CtrlFlags, flags, sizeof flags);
 }
 
 void CloseRun(TSnRun& run) {
@@ -93,6 +98,12 @@ void TakeRunSn(uint8_t unit) {
 
 void TakeRunSettings(uint8_t unit) {
     TakeSettings(RunSn[unit]);
+}
+
+TUnitSn SettingsNow() {
+    TUnitSn sn{};
+    TakeSettings(sn);
+    return sn;
 }
 
 void LeaveSnRun(uint8_t unit) {

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "UnitTypes.h"
+
 // Fixes the serial numbers of the units in `units` (bit u for unit u) as the run of one command.
 void OpenSnRun(uint16_t units);
 // The starter of a run's first step: keeps the unit's number from the run its command opened, or
@@ -15,6 +17,8 @@ void TakeRunSn(uint8_t unit);
 // A step that starts a run of its own (a single verify, blank check or erase, a download): its
 // serial-number window, switches and code range as the settings stand now.
 void TakeRunSettings(uint8_t unit);
+// The settings as a run's start would fix them, for a block that belongs to no run (a project's).
+TUnitSn SettingsNow();
 // The unit's operation has ended: a run whose units have all ended advances SnStart.
 void LeaveSnRun(uint8_t unit);
 // Every idle unit leaves its run (units made idle without an end, by a search or a reset).

@@ -156,6 +156,7 @@ void CmdWtOpb(uint8_t unit) {
 }
 
 void CmdRdCode(uint8_t unit) {
+    TakeRunSettings(unit);
     PendCmd[unit] = pcRdCode;
     AutoSeq[unit] = 0;
     const uint32_t pages = FlashSizeKB * 4u;
@@ -167,6 +168,7 @@ void CmdRdCode(uint8_t unit) {
 }
 
 void CmdRdData(uint8_t unit) {
+    TakeRunSettings(unit);
     AutoSeq[unit] = 0;
     BeginStep(unit, pcRdData, "Read Chip Data Flash......", "读取芯片Data Flash Data......");
     StartUnitProgress(StepTicks, DataPageCnt(), gmBlocks, unit);
@@ -174,12 +176,14 @@ void CmdRdData(uint8_t unit) {
 }
 
 void CmdRdOpb(uint8_t unit) {
+    TakeRunSettings(unit);
     BeginStep(unit, pcRdOpb, "Read Chip Option/COnfig Data ......", "读取芯片Option Data ......");
     StartUnitProgress(StepTicks, FlashPageCnt, gmTimed, unit);
     TxCmdParam(wcChipOp, oaRdOpb, unit);
 }
 
 void CmdRdSpecAdr(uint8_t unit) {
+    TakeRunSettings(unit);
     PendCmd[unit] = pcRdSpecAdr;
     StartUnitProgress(StepTicks, FlashPageCnt, gmTimed, unit);
     if (IGauge* g = GaugeArr[unit]) g->SetProgress(StepTicks / 2);
@@ -187,6 +191,7 @@ void CmdRdSpecAdr(uint8_t unit) {
 }
 
 void CmdRdChipId(uint8_t unit) {
+    TakeRunSettings(unit);
     PendCmd[unit] = pcRdChipId;
     LogMsg(SelLangStr("Read Chip Information Data......", "读取芯片信息数据......"));
     StartUnitProgress(StepTicks, FlashPageCnt, gmTimed, unit);

@@ -50,6 +50,15 @@ size_t FileSize(std::FILE* f) {
     return ::fstat(::fileno(f), &st) == 0 && S_ISREG(st.st_mode) ? static_cast<size_t>(st.st_size) : 0;
 }
 
+// The new file that replaces an old one gets the old one's permission bits; a file made anew
+// keeps the default mode.
+void KeepPermissions(const std::string& oldName, const std::string& newName) {
+    struct stat st {};
+    if (::stat(oldName.c_str(), &st) != 0) return;
+    if (::chmod(newName.c_str(), st.st_mode & 07777) != 0)
+        throw EInOutError(ErrorText("Cannot set the permissions of file", newName, errno));
+}
+
 } // namespace
 
 std::string ReadFileText(const std::string& fileName) {
@@ -92,6 +101,7 @@ void ReplaceFileContent(const std::string& fileName, std::span<const uint8_t> by
     const std::string newName = target + ".~new";
     try {
         WriteWhole(newName, bytes);
+        KeepPermissions(target, newName);
     } catch (const EInOutError&) {
         std::remove(newName.c_str());
         throw;

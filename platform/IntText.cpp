@@ -4,6 +4,9 @@ namespace platform {
 
 namespace {
 
+// Constant-initialised, so an installer that runs during static initialisation finds it set.
+TConvertErrorText ConvertErrorText = nullptr;
+
 int DigitValue(char c, int base) {
     int v = -1;
     if (c >= '0' && c <= '9')
@@ -33,7 +36,8 @@ struct TIntForms {
 uint64_t ParseInt(const std::string& text, uint64_t decLimit, uint64_t hexLimit, bool& negative,
                   TIntForms forms = {}) {
     const auto fail = [&]() -> uint64_t {
-        throw EConvertError("'" + text + "' is not a valid integer value");
+        throw EConvertError(ConvertErrorText ? ConvertErrorText(text)
+                                             : "'" + text + "' is not a valid integer value");
     };
     size_t end = text.size();
     if (forms.TrailingBlanks)
@@ -75,6 +79,10 @@ int64_t ToInt64(const std::string& text, TIntForms forms) {
 }
 
 } // namespace
+
+void SetConvertErrorText(TConvertErrorText make) {
+    ConvertErrorText = make;
+}
 
 int32_t StrToInt(const std::string& text) {
     return ToInt32(text, {});

@@ -6,11 +6,17 @@
 
 namespace platform {
 
-// Raised with "'<text>' is not a valid integer value".
+// Raised with "'<text>' is not a valid integer value", or with the text the installed error text
+// makes of <text>.
 class EConvertError : public std::runtime_error {
   public:
     using std::runtime_error::runtime_error;
 };
+
+// Makes the error's text from the text that is no integer; nullptr brings back the English one.
+// The language switch installs one that follows the window's language.
+using TConvertErrorText = std::string (*)(const std::string& text);
+void SetConvertErrorText(TConvertErrorText make);
 
 // Leading blanks and a sign allowed; "$", "0x", "0X" or a lone "x"/"X" reads hexadecimal; the
 // number must fill the rest of the text and fit 32 bits (hexadecimal up to 0xFFFFFFFF, taken as

@@ -3,9 +3,12 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
+#include <QHeaderView>
 #include <QMessageBox>
 #include <QRegularExpression>
 #include <QStringList>
+#include <QTreeView>
 
 #include "Handler.h"
 #include "LanguagSX.h"
@@ -70,6 +73,24 @@ QString ExtensionFor(const TFileDialog& dialog) {
     return FilterExtension(dialog.Filter, dialog.FilterIndex);
 }
 
+// Qt sizes the detail view's columns from sample texts of its own; a Chinese header, a file type or
+// a date in the system's format can be wider. Once a folder has been read, every column but the
+// name takes the width of its header and of the rows in sight, and the dialog grows until its view
+// holds them all.
+void FitDetailColumns(QFileDialog& qd) {
+    QTreeView* view = qd.findChild<QTreeView*>();
+    if (!view) return;
+    QHeaderView* header = view->header();
+    int need = 0;
+    for (int c = 0; c < header->count(); ++c) {
+        if (header->isSectionHidden(c)) continue;
+        if (c > 0) view->resizeColumnToContents(c);
+        need += header->sectionSize(c);
+    }
+    if (const int missing = need - view->viewport()->width(); missing > 0)
+        qd.resize(qd.width() + missing, qd.height());
+}
+
 class TQtAnswerer : public IDialogAnswerer {
   public:
     TModalResult MessageBox(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons) override {
@@ -110,6 +131,8 @@ class TQtAnswerer : public IDialogAnswerer {
         };
         suffixOf(qd.selectedNameFilter());
         QObject::connect(&qd, &QFileDialog::filterSelected, &qd, suffixOf);
+        if (auto* files = qd.findChild<QFileSystemModel*>())
+            QObject::connect(files, &QFileSystemModel::directoryLoaded, &qd, [&qd] { FitDetailColumns(qd); });
         if (qd.exec() != QDialog::Accepted || qd.selectedFiles().isEmpty()) return false;
         dialog.FileName = StdStr(qd.selectedFiles().front());
         dialog.FilterIndex = static_cast<int>(filters.indexOf(qd.selectedNameFilter())) + 1;

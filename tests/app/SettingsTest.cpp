@@ -337,18 +337,30 @@ TEST_F(Settings, ABadStepOrStartTextStopsTheCollectionBeforeTheStamp) {
     }
 }
 
-TEST_F(Settings, ACommandWithABadNumberEndsInTheErrorReportAndSendsNothing) {
-    TQuorinVyrPrg& w = StartWithChip();
-    DataLoaded = 1;
-    DevLinked[0] = 1;
-    ASSERT_TRUE(ClickChecked(*w.CheckBoxSN, true)); // the address box is enabled with the number
-    TypeOver(*w.AddrEdit, "12a");
-    ClickWithMouse(w.AutoSpdBtn);
-    ASSERT_EQ(dialogs.Messages.size(), 1u);
-    EXPECT_EQ(dialogs.Messages[0].Text, "'12a' is not a valid integer value");
-    EXPECT_EQ(dialogs.Messages[0].Type, mtError);
-    EXPECT_EQ(UnitBusy[0], 0);
-    EXPECT_EQ(PendCmd[0], pcInit);
+TEST_F(Settings, ACommandWithABadNumberEndsInTheErrorReportInTheWindowsLanguageAndSendsNothing) {
+    const struct {
+        TMenuItem* TQuorinVyrPrg::*language;
+        const char* text;
+    } cases[] = {
+        {&TQuorinVyrPrg::English1, "'12a' is not a valid integer value"},
+        {&TQuorinVyrPrg::Chinese1, "'12a' 不是有效的整数值"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        TQuorinVyrPrg& w = StartWithChip();
+        ASSERT_TRUE(ChooseItem(w.*c.language));
+        DataLoaded = 1;
+        DevLinked[0] = 1;
+        ASSERT_TRUE(ClickChecked(*w.CheckBoxSN, true)); // the address box is enabled with the number
+        TypeOver(*w.AddrEdit, "12a");
+        dialogs.Messages.clear();
+        ClickWithMouse(w.AutoSpdBtn);
+        ASSERT_EQ(dialogs.Messages.size(), 1u);
+        EXPECT_EQ(dialogs.Messages[0].Text, c.text);
+        EXPECT_EQ(dialogs.Messages[0].Type, mtError);
+        EXPECT_EQ(UnitBusy[0], 0);
+        EXPECT_EQ(PendCmd[0], pcInit);
+    }
 }
 
 TEST_F(Settings, TheSerialNumberSwitchEnablesItsControlsAndKeepsTheirTexts) {

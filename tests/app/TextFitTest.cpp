@@ -1,6 +1,12 @@
 // Every window and dialog in both languages, measured on the fonts and style in use: no caption,
 // prompt, cell or item is cut. The gauges' percentage texts are left out.
+#include <QFileDialog>
+#include <QFileSystemModel>
+#include <QSettings>
+#include <QStandardPaths>
 #include <QTimer>
+#include <QTreeView>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -144,6 +150,62 @@ TEST_F(TextFit, EveryWindowShowsItsTextsWholeInBothLanguages) {
         window.reset();
         ResetSharedState();
     }
+}
+
+TEST_F(TextFit, TheFileDialogShowsItsColumnsWholeInBothLanguages) {
+    const std::string images = folder + "/images";
+    std::filesystem::create_directories(images + "/older builds");
+    std::filesystem::copy_file(ImageFile(), images + "/wide.hex");
+    std::ofstream(images + "/blank.bin");
+    const QFont appFont = QApplication::font();
+    // Qt keeps the dialog's column widths among the user's settings: none of another run.
+    const QString settings = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QString::fromStdString(folder));
+    for (const uint16_t langId : {platform::LANGID_ZH_CN, platform::LANGID_EN_US})
+        for (const int pixels : {0, 24}) { // the program's font, and one that needs a wider dialog
+            SCOPED_TRACE(pixels);
+            TQuorinVyrPrg& w = Start({}, langId);
+            ChooseChip(w, SeriesFM33FR0);
+            if (pixels) {
+                QFont large = appFont;
+                large.setPixelSize(pixels);
+                QApplication::setFont(large);
+            }
+            bool measured = false;
+            QTimer::singleShot(0, [&] {
+                auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+                ASSERT_NE(dialog, nullptr);
+                auto* files = dialog->findChild<QFileSystemModel*>();
+                auto* view = dialog->findChild<QTreeView*>();
+                ASSERT_TRUE(files && view);
+                bool loaded = false;
+                QObject::connect(files, &QFileSystemModel::directoryLoaded, dialog, [&](const QString& path) {
+                    loaded = loaded || path == QString::fromStdString(images);
+                });
+                dialog->setDirectory(QString::fromStdString(images));
+                const auto clipped = [&] {
+                    textfit::TWalk walk;
+                    walk.Any(*view);
+                    return walk.Found;
+                };
+                // The folder is read on Qt's own thread; the dialog then takes its new size.
+                EXPECT_TRUE(PumpUntil([&] { return loaded; }));
+                PumpUntil([&] { return clipped().empty(); }, 5000);
+                EXPECT_EQ(files->rowCount(view->rootIndex()), 3);
+                EXPECT_TRUE(clipped().empty()) << (IsEnglish ? "English" : "Chinese") << ":\n"
+                                               << Describe(clipped());
+                measured = true;
+                dialog->reject();
+            });
+            SetDialogAnswerer(nullptr); // the real dialog
+            ClickWithMouse(w.SpdBtnOpen);
+            SetDialogAnswerer(&dialogs);
+            QApplication::setFont(appFont);
+            EXPECT_TRUE(measured);
+            window.reset();
+            ResetSharedState();
+        }
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings);
 }
 
 } // namespace

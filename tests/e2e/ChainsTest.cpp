@@ -121,6 +121,36 @@ TEST_F(ChainsTest, TwoUnitsEachGetTheirOwnSerialNumberAndVerify) {
     ExpectWellFormedRequests();
 }
 
+TEST_F(ChainsTest, WithoutDataFlashEachDataStepCountsNoPageAndItsFirstBlockCompletesIt) {
+    struct Case {
+        void (*start)(uint8_t);
+        TSimReq dataStep;
+        const char* last;
+    };
+    const Case cases[] = {
+        {CmdAutoBlankChk, TSimReq::PrgData, "Chip programming Successed!"}, // its data verify too
+        {CmdStartDnld, TSimReq::DnldData, "Data Donwload Success!"},
+        {CmdRdData, TSimReq::RdData, "Data Flash has been read out!"},
+    };
+    EepSize = 0;
+    EepPrgEn = 1; // as a project may switch it on for any chip
+    const TBytes eep(EepBuf, EepBuf + EepBufSize);
+    for (const Case& c : cases) {
+        auto& sim = AddUnit();
+        const uint8_t u = static_cast<uint8_t>(sims.size() - 1);
+        SCOPED_TRACE(c.last);
+        c.start(u);
+        ASSERT_TRUE(PumpUntilIdle(u));
+        EXPECT_EQ(LastLog(), "C" + std::to_string(u + 1) + " : " + c.last);
+        EXPECT_EQ(win.gauges[u].color, TGaugeColor::gcBlue);
+        EXPECT_EQ(win.gauges[u].max, 0) << "the last data step counted no page";
+        EXPECT_EQ(sim.RequestCount(c.dataStep), 1u);
+        EXPECT_EQ(sim.RequestCount(TSimReq::RdData), c.dataStep == TSimReq::DnldData ? 0u : 1u);
+        EXPECT_EQ(TBytes(EepBuf, EepBuf + EepBufSize), eep) << "no data-flash byte read";
+    }
+    ExpectWellFormedRequests();
+}
+
 TEST_F(ChainsTest, AVerifyMismatchEndsRedAfterTheBoxWhicheverButton) {
     auto& sim = AddUnit();
     sim.SetChip(TSimArea::Code, 0, Image(0x8000));

@@ -71,6 +71,7 @@ TEST_F(LinkWithSim, TheUnitAcceptsAndUnscramblesTheConfigurationBlockThatLinkBui
     PendCmd[0] = pcDnldCfg;
     const uint16_t key = 0xABCD;
     ASSERT_TRUE(OpenDnldSn(0b1)); // unit 0 alone: the collected start and step
+    TakeRunSettings(0);           // as the download's starter does
     TxDnldCfgBlk(wcDnldCfgBlk, key, 0);
     const bool replied = PumpUntil(gui, [] { return !Seen.empty(); });
     RegisterReplyHandler(pcDnldCfg, nullptr);

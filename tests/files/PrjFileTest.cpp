@@ -517,6 +517,32 @@ TEST_F(PrjFileTest, ASaveThroughALinkReplacesTheLinkedFileAndKeepsTheLink) {
     EXPECT_EQ(EepSize, 0);
 }
 
+TEST_F(PrjFileTest, ASaveOverAProjectKeepsTheFilesPermissions) {
+    namespace fs = std::filesystem;
+    struct TCase {
+        fs::perms mode;
+        const char* saveAs; // the name the save is given
+    };
+    const TCase cases[] = {
+        {fs::perms(0600), "job.pzq"},
+        {fs::perms(0640), "job.pzq"},
+        {fs::perms(0755), "job.pzq"},
+        {fs::perms(0604), "link.pzq"}, // the linked file keeps its own
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.saveAs << " 0" << std::oct << static_cast<int>(c.mode));
+        fs::remove(Path("link.pzq"));
+        SaveJob(16, 2048);
+        fs::create_symlink(Path(), Path("link.pzq"));
+        fs::permissions(Path(), c.mode);
+        SetUpJob(32, 0);
+        SavePrjFile(Path(c.saveAs), 74, nullptr);
+        EXPECT_EQ(static_cast<int>(fs::status(Path()).permissions()), static_cast<int>(c.mode));
+        ASSERT_EQ(LoadPrjFile(Path(), nullptr), prOk);
+        EXPECT_EQ(FlashPageCnt, 32);
+    }
+}
+
 TEST_F(PrjFileTest, SaveReportsTheFileInTheChosenLanguage) {
     SetUpJob(4, 0);
     IsEnglish = 0;

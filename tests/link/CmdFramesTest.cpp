@@ -56,6 +56,9 @@ class CmdFrames : public LinkTest {
             FlashBuf[i] = static_cast<uint8_t>(i * 7 + (i >> 12));
         for (uint32_t i = 0; i < EepBufSize; ++i)
             EepBuf[i] = static_cast<uint8_t>(i * 3);
+        // Every unit's run starts with these settings, as a step's starter fixes them.
+        for (uint8_t u = 0; u < MaxUnits; ++u)
+            TakeRunSettings(u);
     }
 
     // Every field of the parameter block at ofs.
@@ -99,6 +102,23 @@ TEST_F(CmdFrames, BlankCheckSendsHeaderParameterBlockAndCheck) {
     EXPECT_EQ(U16(f, 8 + 50), 0x2222);
     ExpectSealed(f);
     EXPECT_TRUE(win.ports[0].sent.empty());
+}
+
+TEST_F(CmdFrames, ARequestCarriesThePagesAndFlagsOfItsRunAndAProjectThoseOfNow) {
+    FlashPageCnt = 0x20; // a collection for another unit after this one's run started
+    PrgCfgFlags = 0x31;
+    EraseCfgFlags = 0;
+    TxCmdParam(wcChipOp, oaBlankChk, 1);
+    ExpectParamBlk(LastSentFrame(1), 8);
+    BuildCfgBlk(8, 2);
+    const TBytes project(CmdBuf[2], CmdBuf[2] + 8 + 512);
+    EXPECT_EQ(U16(project, 12 + 20), 0x20);
+    EXPECT_EQ(TBytes(project.begin() + 12 + 32, project.begin() + 12 + 38), (TBytes{0x7C, 0x31, 2, 4, 0, 1}));
+    TakeRunSettings(1); // the unit's next run
+    TxCmdParam(wcChipOp, oaBlankChk, 1);
+    const TBytes f = LastSentFrame(1);
+    EXPECT_EQ(U16(f, 8 + 20), 0x20);
+    EXPECT_EQ(TBytes(f.begin() + 8 + 32, f.begin() + 8 + 38), (TBytes{0x7C, 0x31, 2, 4, 0, 1}));
 }
 
 TEST_F(CmdFrames, EveryParameterBlockDrawsANewRandomByte) {

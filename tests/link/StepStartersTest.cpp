@@ -5,6 +5,7 @@
 #include "EngineTestKit.h"
 #include "PseudoRandom.h"
 #include "SerialRuns.h"
+#include "UnitProgress.h"
 #include "UnitTimer.h"
 
 namespace {
@@ -69,6 +70,24 @@ TEST_F(StepStartersTest, EachStarterAwaitsItsReplyLogsArmsAndSends) {
     }
 }
 
+TEST_F(StepStartersTest, AStepThatStartsARunSendsThePagesAndFlagsAsTheyStandAtItsStart) {
+    void (*const starters[])(uint8_t) = {CmdBlankChk, CmdEraseChip, CmdPrgCode, CmdVfyCode,   CmdWtOpb,
+                                         CmdRdCode,   CmdRdData,    CmdRdOpb,   CmdRdSpecAdr, CmdRdChipId};
+    for (auto* start : starters) {
+        FlashPageCnt = 16;
+        EraseCfgFlags = 0x10;
+        TakeRunSettings(1); // the unit's last run
+        EndUnitProgress(false, 1);
+        FlashPageCnt = 64; // the collection for this command
+        EraseCfgFlags = 0x01;
+        start(1);
+        const TBytes f = LastSentFrame(1);
+        ASSERT_GE(f.size(), 8u + 64u);
+        EXPECT_EQ(f[8 + 20] | f[8 + 21] << 8, 64) << "request 0x" << std::hex << int(f[0]);
+        EXPECT_EQ(f[8 + 32 + 4], 0x01) << "request 0x" << std::hex << int(f[0]);
+    }
+}
+
 TEST_F(StepStartersTest, TheCodeReadCoversTheWholeChipEvenAfterATrim) {
     FlashPageCnt = 16;
     FlashEndAdr = 0xFFF;
@@ -119,21 +138,29 @@ TEST_F(StepStartersTest, ABlockStepBeyondTheChipOrTheImageBufferEndsFailedAndSen
 }
 
 TEST_F(StepStartersTest, ATimedOutStepEndsRedInItsLastTickWithTheTimeOutText) {
-    CmdBlankChk(4);
-    const int32_t start = win.gauges[4].pos;
-    for (int i = 0; i < 100; ++i)
+    const struct {
+        void (*start)(uint8_t);
+        int32_t perTick; // a timed gauge moves with the 10 ms tick, a block gauge only with blocks
+        int32_t max;
+    } cases[] = {{CmdBlankChk, 1, 500}, {CmdPrgCode, 0, 128}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.max);
+        c.start(4);
+        const int32_t start = win.gauges[4].pos;
+        for (int i = 0; i < 100; ++i)
+            TickUnitTimeOuts();
+        EXPECT_EQ(win.gauges[4].pos, start + 100 * c.perTick);
+        for (int i = 100; i < 499; ++i)
+            TickUnitTimeOuts();
+        EXPECT_EQ(UnitBusy[4], 1);
+        memo.lines.clear();
         TickUnitTimeOuts();
-    EXPECT_EQ(win.gauges[4].pos, start + 100);
-    for (int i = 100; i < 499; ++i)
-        TickUnitTimeOuts();
-    EXPECT_EQ(UnitBusy[4], 1);
-    memo.lines.clear();
-    TickUnitTimeOuts();
-    EXPECT_EQ(UnitBusy[4], 0);
-    EXPECT_EQ(PendCmd[4], pcNone);
-    EXPECT_EQ(win.gauges[4].color, TGaugeColor::gcRed);
-    EXPECT_EQ(win.gauges[4].pos, 500);
-    EXPECT_EQ(LogTexts(), std::vector<std::string>{"C5 : Command Execute Time Out!"});
+        EXPECT_EQ(UnitBusy[4], 0);
+        EXPECT_EQ(PendCmd[4], pcNone);
+        EXPECT_EQ(win.gauges[4].color, TGaugeColor::gcRed);
+        EXPECT_EQ(win.gauges[4].pos, c.max);
+        EXPECT_EQ(LogTexts(), std::vector<std::string>{"C5 : Command Execute Time Out!"});
+    }
     SetLangFlag(0);
     CmdBlankChk(4);
     RxTimeOut[4] = 1;

@@ -19,9 +19,12 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QStyleOptionComboBox>
+#include <QStyleOptionHeader>
+#include <QStyleOptionViewItem>
 #include <QTabBar>
 #include <QTableView>
 #include <QToolButton>
+#include <QTreeView>
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -145,6 +148,52 @@ class TWalk {
         }
     }
 
+    // The header and the rows in sight of the view's top level; whatever lies beyond the viewport's
+    // right edge is cut.
+    void Tree(const QTreeView& t) {
+        const QAbstractItemModel* model = t.model();
+        if (!model) return;
+        const QHeaderView& header = *t.header();
+        const QRect sight = t.viewport()->rect();
+        for (int c = 0; c < model->columnCount(t.rootIndex()); ++c) {
+            if (header.isSectionHidden(c) || !header.isVisible()) continue;
+            QStyleOptionHeader option;
+            option.initFrom(&header);
+            const int x = header.sectionViewportPosition(c);
+            option.rect =
+                QRect(x, 0, std::clamp(sight.width() - x, 0, header.sectionSize(c)), header.height());
+            option.text = model->headerData(c, Qt::Horizontal).toString();
+            if (header.isSortIndicatorShown() && header.sortIndicatorSection() == c)
+                option.sortIndicator = header.sortIndicatorOrder() == Qt::AscendingOrder
+                                           ? QStyleOptionHeader::SortUp
+                                           : QStyleOptionHeader::SortDown;
+            Check(header, option.text,
+                  header.style()->subElementRect(QStyle::SE_HeaderLabel, &option, &header).width());
+        }
+        const int pad = 2 * (t.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &t) + 1);
+        for (int r = 0; r < model->rowCount(t.rootIndex()); ++r)
+            for (int c = 0; c < model->columnCount(t.rootIndex()); ++c) {
+                const QModelIndex cell = model->index(r, c, t.rootIndex());
+                const QRect place = t.visualRect(cell);
+                if (header.isSectionHidden(c) || place.height() <= 0 || place.bottom() < 0 ||
+                    place.top() >= sight.height())
+                    continue;
+                QStyleOptionViewItem option;
+                option.initFrom(&t);
+                option.rect = place;
+                option.rect.setWidth(std::clamp(sight.width() - place.x(), 0, place.width()));
+                option.text = cell.data().toString();
+                option.features = QStyleOptionViewItem::HasDisplay;
+                option.icon = cell.data(Qt::DecorationRole).value<QIcon>();
+                if (!option.icon.isNull()) {
+                    option.features |= QStyleOptionViewItem::HasDecoration;
+                    option.decorationSize = t.iconSize();
+                }
+                Check(t, option.text,
+                      t.style()->subElementRect(QStyle::SE_ItemViewItemText, &option, &t).width() - pad);
+            }
+    }
+
     // The header and the rows in sight.
     void Grid(const TStringGrid& g) {
         const int pad = 2 * (g.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &g) + 1);
@@ -178,6 +227,7 @@ class TWalk {
         if (auto* g = qobject_cast<const QGroupBox*>(&w)) return Group(*g);
         if (auto* bar = qobject_cast<const QTabBar*>(&w)) return Tabs(*bar);
         if (auto* t = qobject_cast<const QTableView*>(&w)) return Table(*t);
+        if (auto* t = qobject_cast<const QTreeView*>(&w)) return Tree(*t);
         if (auto* g = dynamic_cast<const TStringGrid*>(&w)) return Grid(*g);
         if (auto* l = qobject_cast<const QListWidget*>(&w)) return List(*l);
         if (auto* m = qobject_cast<const QMenuBar*>(&w)) return MenuBar(*m);
