@@ -76,19 +76,26 @@ int ProgramBlock(int argc, char** argv) {
     Randomize();
     TQtHandOverSink handOver;
     platform::SetHandOverSink(&handOver);
-    mainWindow.show();
-    // Watched from the end of the start-up on, so that no stop falls into its middle.
-    std::unique_ptr<QSocketNotifier> stopWatch;
+    // A stop is acted on once the start-up is over, so that none falls into its middle; a box
+    // that the start-up shows (it waits for a person) ends at once, as its OK would end it.
+    bool startedUp = false;
     const auto stopIfAsked = [&] {
+        if (!startedUp) {
+            QCoreApplication::exit(0); // the request stays in its pipe
+            return;
+        }
         if (!platform::TakeStopRequests(stopFd)) return;
         mainWindow.StopFromOutside();
         QCoreApplication::exit(0); // the loops of boxes still open end as well
     };
+    std::unique_ptr<QSocketNotifier> stopWatch;
     if (stopFd >= 0) {
         stopWatch = std::make_unique<QSocketNotifier>(stopFd, QSocketNotifier::Read);
         QObject::connect(stopWatch.get(), &QSocketNotifier::activated, stopIfAsked);
-        stopIfAsked(); // one that came during the start-up
     }
+    mainWindow.show();
+    startedUp = true;
+    if (stopFd >= 0) stopIfAsked(); // one that came during the start-up
     // A run that ends by itself tells its result line in the exit status.
     const int loopResult = mainWindow.isVisible() ? app.exec() : 0;
     const int result = loopResult != 0 ? loopResult : mainWindow.ExitStatus();

@@ -44,10 +44,11 @@ struct TRun {
     std::string errText;
 };
 
-// A signal sent to the running program once `when` holds (asked every 10 ms while it runs).
+// A signal sent to the running program once `when` holds (asked every 10 ms while it runs, with
+// the program's process id).
 struct TSignalAt {
     int signal = 0;
-    std::function<bool()> when;
+    std::function<bool(pid_t)> when;
 };
 
 // Runs the program in its folder with the device root, on the offscreen platform unless env
@@ -93,7 +94,7 @@ TRun RunProgram(const fs::path& prog, const fs::path& root, const std::vector<st
             stopped = true;
             break;
         }
-        if (signalDue && signalAt.when()) {
+        if (signalDue && signalAt.when(pid)) {
             kill(pid, signalAt.signal);
             signalDue = false;
         }
@@ -346,8 +347,9 @@ TEST_F(AppCmdLine, AStopSignalEndsARunWithItsRecordAndTheWindowAsItsExitDoes) {
         zqsim::TSimGang gang(root.string(), 2, 3);
         gang.Unit(1).InjectFault(c.silentTo, zqsim::TSimFault::Silence, zqsim::FaultForever);
         const auto stopAfter = c.stopAfter;
-        const TRun ran = RunProgram(prog, root, c.args, {}, {},
-                                    {c.signal, [&] { return gang.Unit(1).RequestCount(stopAfter) > 0; }});
+        const TRun ran =
+            RunProgram(prog, root, c.args, {}, {},
+                       {c.signal, [&](pid_t) { return gang.Unit(1).RequestCount(stopAfter) > 0; }});
         EXPECT_EQ(ran.status, window ? 0 : 1);
         if (window) {
             EXPECT_FALSE(fs::exists(prog / "ResDW.Txt"));
@@ -361,6 +363,29 @@ TEST_F(AppCmdLine, AStopSignalEndsARunWithItsRecordAndTheWindowAsItsExitDoes) {
         for (int u = 0; u < gang.Count(); ++u)
             EXPECT_TRUE(gang.Unit(u).Violations().empty()) << "no request cut short, unit " << u;
     }
+}
+
+// True once the process catches sig: its handler is installed.
+bool CatchesSignal(pid_t pid, int sig) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("SigCgt:", 0) == 0)
+            return (std::stoull(line.substr(7), nullptr, 16) >> (sig - 1) & 1) != 0;
+    return false;
+}
+
+// Without the firmware file the window's start-up tells so in a box that waits for a person. A
+// stop that comes while the start-up runs, or while its box waits, ends the box as its OK would
+// and then the window as its Exit does.
+TEST_F(AppCmdLine, AStopSignalDuringTheWindowsStartUpBoxEndsTheWindow) {
+    std::ofstream(prog / "KezLogX.cfg", std::ios::binary)
+        << "[ConfigLog]\r\nEnLog\r\nCustomer\r\nCusDef0\r\nSpcFile=" << (prog / "run.log").string()
+        << "\r\n[EndCfg]\r\n";
+    const TRun ran =
+        RunProgram(prog, root, {}, {}, {}, {SIGTERM, [](pid_t pid) { return CatchesSignal(pid, SIGTERM); }});
+    EXPECT_EQ(ran.status, 0);
+    EXPECT_NE(ReadAll(prog / "run.log").find("File of \"ZQ100VYR.FWR\" not Found!"), std::string::npos)
+        << "the run log";
 }
 
 // A command-line run on a platform that cannot start: Qt ends the program before the window
