@@ -69,6 +69,9 @@ struct TDefGlobalsData {
     std::string AppDir;
     ILogMemo* LogMemo;
     uint8_t TotDev, DevCount, DnldDoneCnt, FindDevReq;
+    // The units that DevCount holds: a unit counts once per search, however often it is identified
+    // (one whose line drops and comes back is still one unit).
+    uint8_t DevCounted[UnitSlots];
     // Units whose download ended failed (result code, time-out, receive error)
     uint8_t DnldFailCnt;
     uint8_t CmdLinMode, CmdLinErrFlag, CmdLinErrCode, CmdLinAutoClose;
@@ -169,6 +172,7 @@ ZQ_GLOBAL(AppDir);
 ZQ_GLOBAL(LogMemo);
 ZQ_GLOBAL(TotDev);
 ZQ_GLOBAL(DevCount);
+ZQ_GLOBAL(DevCounted);
 ZQ_GLOBAL(DnldDoneCnt);
 ZQ_GLOBAL(DnldFailCnt);
 ZQ_GLOBAL(FindDevReq);

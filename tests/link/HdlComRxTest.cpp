@@ -344,7 +344,8 @@ TEST_F(Identify, AGenericUnitIsUpgradedUncountedAndIgnoredSilentlyWithoutFirmwar
 TEST_F(Identify, APortIsUpgradedOnceInTheProgramRunUntilTheOperatorAsksAgain) {
     LoadFirmware("V1.03");
     auto searchAgain = [this] { // the re-search after the upgrade ended
-        FmWrUnitBusy[2] = UnitBusy[2] = DevLinked[2] = DevCount = 0;
+        FmWrUnitBusy[2] = UnitBusy[2] = DevLinked[2] = 0;
+        StartDevCount();
         PendCmd[2] = pcNone;
         win.ports[2].sent.clear();
         memo.lines.clear();
