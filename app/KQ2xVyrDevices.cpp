@@ -64,7 +64,7 @@ bool AnyUnitUpgrading() {
 
 // A unit still to be identified in this search; one whose upgrade did not take is not asked again.
 bool AwaitsIdentification(int unit) {
-    return !DevLinked[unit] && !FmWrUnitBusy[unit] && !FmWrNoEffect[unit];
+    return !DevLinked[unit] && !FmWrUnitBusy[unit] && !FmWrNoEffectOn(static_cast<uint8_t>(unit));
 }
 
 // The unit that the last search gave the port, or -1.
@@ -216,22 +216,10 @@ void TQuorinVyrPrg::ReprobeUnidentified() {
         if (AwaitsIdentification(i) && PortOpen(i)) ProbeUnit(i);
 }
 
-bool TQuorinVyrPrg::UpgradeProgress() {
-    // The first upgrade of a unit holds the deadline while it runs, and its end starts the count
-    // again; a later one of the same unit (on a port of another name) does not.
-    bool progress = false;
-    for (int u = 0; u < UnitsInUse(); ++u) {
-        if (FmWrUnitBusy[u] && upgradeSeen_[u] == TUpgradeSeen::usNone)
-            upgradeSeen_[u] = TUpgradeSeen::usRunning;
-        if (upgradeSeen_[u] != TUpgradeSeen::usRunning) continue;
-        progress = true;
-        if (!FmWrUnitBusy[u]) upgradeSeen_[u] = TUpgradeSeen::usEnded;
-    }
-    return progress;
-}
-
 bool TQuorinVyrPrg::SearchDeadlinePassed() {
-    const bool progress = UpgradeProgress() || DevCount > seenDevCount_;
+    // The first upgrade of a unit holds the deadline while it runs, and its end starts the count
+    // again.
+    const bool progress = FmWrFirstUpgradeProgress(UnitsInUse()) || DevCount > seenDevCount_;
     idleTicks_ = progress ? 0 : idleTicks_ + 1;
     seenDevCount_ = DevCount;
     return idleTicks_ >= SearchDeadlineTicks;
@@ -247,7 +235,7 @@ void TQuorinVyrPrg::EndSearchAtDeadline() {
             continue;
         }
         const auto unit = static_cast<uint8_t>(u);
-        const bool noEffect = FmWrNoEffect[u];
+        const bool noEffect = FmWrNoEffectOn(unit);
         answeredMissing = answeredMissing || noEffect || lostPorts_.count(ComPortName[u]) > 0;
         if (noEffect)
             LogUnitMsg(StrFmt(SelLangStr("The programmer in %s answered but could not be upgraded!",

@@ -277,7 +277,6 @@ class TQuorinVyrPrg : public TForm, public IMainWindowLink {
     void ReprobeUnidentified();
     // Counts the 50 ms ticks without progress of the search.
     bool SearchDeadlinePassed();
-    bool UpgradeProgress();
     void EndSearchAtDeadline();
     // At the hand-over: every lost programmer that has not come back misses its download.
     void HoldLostUnits();
@@ -322,9 +321,6 @@ class TQuorinVyrPrg : public TForm, public IMainWindowLink {
     // Units that the last search gave a port.
     int searchedPorts_ = 0;
     uint8_t seenDevCount_ = 0;
-    // The first upgrade of each unit in this run, as the search deadline has counted it.
-    enum class TUpgradeSeen : uint8_t { usNone, usRunning, usEnded };
-    TUpgradeSeen upgradeSeen_[MaxUnits] = {};
 };
 
 extern TQuorinVyrPrg* QuorinVyrPrg;

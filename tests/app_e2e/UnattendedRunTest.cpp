@@ -7,6 +7,7 @@
 #include "GangWindowFixture.h"
 #include "Gauge.h"
 #include "HdlCmdLinParmX.h"
+#include "HdlFmWrUpX.h"
 #include "StepStarters.h"
 
 namespace {
@@ -272,7 +273,7 @@ TEST_F(UnattendedRun, EveryRunEndsAndASearchWithoutEveryNamedUnitFailsBeforeAnyD
     const auto linked = [](int n) {
         return [n] { return std::all_of(DevLinked, DevLinked + n, [](uint8_t l) { return l == 1; }); };
     };
-    const auto refused = [] { return FmWrBusy || FmWrNoEffect[0]; }; // its re-identification is in
+    const auto refused = [] { return FmWrBusy || FmWrNoEffectOn(0); }; // its re-identification is in
     const std::string notMatched = "C1 : No Device Found or Device not Matched!";
     const auto foreignSeen = [&] { return DevLinked[0] == 1 && Logged(notMatched); };
     const auto silence = [](zqsim::TSimGang& g) {
@@ -652,8 +653,8 @@ TEST_F(UnattendedRun, AUnitWhoseLineDropsAfterItsUpgradeIsUpgradedOnceAndTheRunE
     Begin();
     int replugs = 0;
     for (int round = 0; round < 4; ++round) {
-        ASSERT_TRUE(Step([&] { return FmWrNoEffect[0] || (FmWrBusy && gang->Unit(0).UpgradeEnded()); }));
-        if (FmWrNoEffect[0]) break;
+        ASSERT_TRUE(Step([&] { return FmWrNoEffectOn(0) || (FmWrBusy && gang->Unit(0).UpgradeEnded()); }));
+        if (FmWrNoEffectOn(0)) break;
         gang->Replug(0, stuck); // it restarts: its line drops and comes back on the same port
         ++replugs;
         ASSERT_TRUE(PumpUntil([] { return CommArr[0]->Handle() == 0; }));
@@ -674,7 +675,7 @@ TEST_F(UnattendedRun, TheOperatorsFindDeviceForgetsTheUpgrades) {
     Start({"-KPAP"});
     ASSERT_TRUE(PumpUntil([&] {
         if (window->Timer2->Enabled() && AnswersIn()) window->Timer2Timer();
-        return FmWrNoEffect[0] == 1;
+        return FmWrNoEffectOn(0);
     }));
     ASSERT_EQ(UpgradesOfUnit1(), 1);
     window->Timer2->SetEnabled(false);
@@ -1006,7 +1007,8 @@ TEST_F(UnattendedRun, WithOrWithoutAConnectionFileAUnitThatAnsweredIsNeverDroppe
     // Every open port's unit has answered.
     const auto settled = [] {
         for (int u = 0; u < MaxUnits; ++u)
-            if (CommArr[u] && CommArr[u]->Handle() != 0 && DevLinked[u] != 1 && !FmWrNoEffect[u])
+            if (CommArr[u] && CommArr[u]->Handle() != 0 && DevLinked[u] != 1 &&
+                !FmWrNoEffectOn(static_cast<uint8_t>(u)))
                 return false;
         return true;
     };

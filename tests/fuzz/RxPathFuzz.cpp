@@ -54,11 +54,11 @@ void AllowUnit(fuzz::TStateSnapshot& state, uint8_t unit) {
         .Allow(RxLen[unit]);
     state.Allow(RxTimeOut[unit]).Allow(DevLinked[unit]).Allow(PendCmd[unit]).Allow(UnitBusy[unit]);
     state.Allow(TimedGauge[unit]).Allow(FmWrUnitBusy[unit]).Allow(BlkCnt[unit]).Allow(BlkTotal[unit]);
-    state.Allow(FmWrNoEffect[unit])
+    state.Allow(FmWrRecord.NoEffect[unit])
         .Allow(DevCount)
         .Allow(DevCounted[unit])
         .Allow(FmWrBusy)
-        .Allow(FmWrDonePorts);
+        .Allow(FmWrRecord.DonePorts);
 }
 
 } // namespace

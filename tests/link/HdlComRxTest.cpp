@@ -330,7 +330,7 @@ TEST_F(Identify, WithoutAValidFirmwareFileAnOlderUnitIsLinkedButNotUpgraded) {
 TEST_F(Identify, AGenericUnitIsUpgradedUncountedAndIgnoredSilentlyWithoutFirmware) {
     Feed(Encode(IdReply("ZQ100XX V0.9")), 2);
     EXPECT_EQ(DevLinked[2], 0);
-    EXPECT_EQ(FmWrNoEffect[2], 1) << "it answered, but cannot be upgraded";
+    EXPECT_TRUE(FmWrNoEffectOn(2)) << "it answered, but cannot be upgraded";
     EXPECT_TRUE(memo.lines.empty());
     EXPECT_TRUE(win.panel.empty());
     LoadFirmware("V1.03");
@@ -363,7 +363,7 @@ TEST_F(Identify, APortIsUpgradedOnceInTheProgramRunUntilTheOperatorAsksAgain) {
             Feed(Encode(IdReply(text)), 2);
             EXPECT_EQ(DevLinked[2], 0);
             EXPECT_EQ(DevCount, 0);
-            EXPECT_EQ(FmWrNoEffect[2], 1);
+            EXPECT_TRUE(FmWrNoEffectOn(2));
             EXPECT_TRUE(win.ports[2].sent.empty()) << "no second upgrade";
             EXPECT_EQ(LogTexts(), std::vector<std::string>{"C3 : Firmware 3 upgrade did not take effect!"});
         }
@@ -371,7 +371,7 @@ TEST_F(Identify, APortIsUpgradedOnceInTheProgramRunUntilTheOperatorAsksAgain) {
         searchAgain();
         Feed(Encode(IdReply(text)), 2);
         EXPECT_EQ(PendCmd[2], pcFmWrUpgrade);
-        EXPECT_EQ(FmWrNoEffect[2], 0);
+        EXPECT_FALSE(FmWrNoEffectOn(2));
     }
     ForgetFmWrUpgrades();
     searchAgain();
