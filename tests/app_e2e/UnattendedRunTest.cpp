@@ -938,17 +938,21 @@ TEST_F(UnattendedRun, AUnitIdentifiedTwiceCountsOnceAndTheRunWaitsForEveryNamedU
         uint64_t minMs, maxMs; // virtual time to the end
     } cases[] = {
         {"COM5 never answers", zqsim::FaultForever, failed, 20000, 22000},
+        {"COM5 answers 8 s after the start", 8, "Download Success\r\n", 8000, 9500},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         gang = std::make_unique<zqsim::TSimGang>(root, std::vector<TSimConfig>(3, ChipUnit()), 3);
         ASSERT_TRUE(gang->WriteConnectionFile(folder + "/ConfigQkt.ini"));
         gang->Unit(2).InjectFault(TSimReq::Probe, TSimFault::Silence, c.com5SilentProbes);
+        // COM5 is probed at the search (the first step) and again every 20 steps until it answers:
+        // each of its probes is in, and an answer taken, before virtual time goes on.
         const auto settled = [&] {
-            const bool com5Answers = c.com5SilentProbes != zqsim::FaultForever &&
-                                     gang->Unit(2).RequestCount(TSimReq::Probe) > size_t(c.com5SilentProbes);
-            return (CommArr[0]->Handle() == 0 || DevLinked[0] == 1) && DevLinked[1] == 1 &&
-                   (!com5Answers || DevLinked[2] == 1);
+            const size_t probes = gang->Unit(2).RequestCount(TSimReq::Probe);
+            const bool com5Answered =
+                c.com5SilentProbes != zqsim::FaultForever && probes > size_t(c.com5SilentProbes);
+            const bool com5Settled = com5Answered ? DevLinked[2] == 1 : probes >= 1 + steps / 20;
+            return (CommArr[0]->Handle() == 0 || DevLinked[0] == 1) && DevLinked[1] == 1 && com5Settled;
         };
         Begin();
         ASSERT_TRUE(Step(settled));
