@@ -304,6 +304,23 @@ TEST_F(Identify, ACurrentUnitIsLinkedCountedShownAndLoggedWithTheFirstUnitsPrefi
     EXPECT_EQ(FmWrUnitBusy[2], 0);
 }
 
+// A unit whose line dropped (unlinked by the hang-up) and that answers again is the same unit; a new
+// search counts it again.
+TEST_F(Identify, AUnitIdentifiedAgainCountsOncePerSearch) {
+    LoadFirmware("V1.02");
+    Feed(Encode(IdReply("ZQ100VYR V1.02,")), 2);
+    DevLinked[2] = 0;
+    Feed(Encode(IdReply("ZQ100VYR V1.02,")), 2);
+    EXPECT_EQ(DevLinked[2], 1);
+    EXPECT_EQ(DevCount, 1);
+    Feed(Encode(IdReply("ZQ100VYR V1.02,")), 3);
+    EXPECT_EQ(DevCount, 2) << "another unit";
+    StartDevCount();
+    DevLinked[2] = 0;
+    Feed(Encode(IdReply("ZQ100VYR V1.02,")), 2);
+    EXPECT_EQ(DevCount, 1);
+}
+
 TEST_F(Identify, AnOlderUnitIsLinkedCountedAndUpgraded) {
     LoadFirmware("V1.03");
     Feed(Encode(IdReply("ZQ100VYR V1.02,")), 2);
