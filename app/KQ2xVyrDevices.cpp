@@ -64,7 +64,19 @@ bool AnyUnitUpgrading() {
 
 // A unit still to be identified in this search; one whose upgrade did not take is not asked again.
 bool AwaitsIdentification(int unit) {
-    return !DevLinked[unit] && !FmWrUnitBusy[unit] && !FmWrNoEffect[unit];
+    return !DevLinked[unit] && !FmWrUnitBusy[unit] && !FmWrNoEffectOn(static_cast<uint8_t>(unit));
+}
+
+// The unit that the last search gave the port, or -1.
+int SearchedUnitOn(const std::string& port, int searchedPorts) {
+    for (int u = 0; u < searchedPorts; ++u)
+        if (ComPortName[u] == port) return u;
+    return -1;
+}
+
+void LogNoAnswer(const std::string& port, uint8_t unit) {
+    LogUnitMsg(StrFmt(SelLangStr("No programmer answered in %s!", "%s 无编程器响应！").c_str(), port.c_str()),
+               unit);
 }
 
 } // namespace
@@ -145,9 +157,8 @@ bool TQuorinVyrPrg::RunDevSearch() {
 void TQuorinVyrPrg::SearchDevices() {
     if (TotDev == 0) TotDev = 1;
     // Every search counts its units anew, also when it finds no port.
-    DevCount = 0;
+    StartDevCount();
     probeTicks_ = 0;
-    std::fill(std::begin(lostUnits_), std::end(lostUnits_), false);
     searchedPorts_ = std::min(ComboBoxCOM->ItemCount(), UnitsInUse());
     for (int i = 0; i < searchedPorts_; ++i) {
         ClosePortIfOpen(i);
@@ -205,22 +216,10 @@ void TQuorinVyrPrg::ReprobeUnidentified() {
         if (AwaitsIdentification(i) && PortOpen(i)) ProbeUnit(i);
 }
 
-bool TQuorinVyrPrg::UpgradeProgress() {
-    // The first upgrade of a unit holds the deadline while it runs, and its end starts the count
-    // again; a later one of the same unit (on a port of another name) does not.
-    bool progress = false;
-    for (int u = 0; u < UnitsInUse(); ++u) {
-        if (FmWrUnitBusy[u] && upgradeSeen_[u] == TUpgradeSeen::usNone)
-            upgradeSeen_[u] = TUpgradeSeen::usRunning;
-        if (upgradeSeen_[u] != TUpgradeSeen::usRunning) continue;
-        progress = true;
-        if (!FmWrUnitBusy[u]) upgradeSeen_[u] = TUpgradeSeen::usEnded;
-    }
-    return progress;
-}
-
 bool TQuorinVyrPrg::SearchDeadlinePassed() {
-    const bool progress = UpgradeProgress() || DevCount > seenDevCount_;
+    // The first upgrade of a unit holds the deadline while it runs, and its end starts the count
+    // again.
+    const bool progress = FmWrFirstUpgradeProgress(UnitsInUse()) || DevCount > seenDevCount_;
     idleTicks_ = progress ? 0 : idleTicks_ + 1;
     seenDevCount_ = DevCount;
     return idleTicks_ >= SearchDeadlineTicks;
@@ -229,23 +228,32 @@ bool TQuorinVyrPrg::SearchDeadlinePassed() {
 void TQuorinVyrPrg::EndSearchAtDeadline() {
     Timer2->SetEnabled(false);
     int linked = 0;
+    bool answeredMissing = false;
     for (int u = 0; u < UnitsInUse(); ++u) {
         if (DevLinked[u]) {
             ++linked;
             continue;
         }
-        const char* port = ComPortName[u].c_str();
-        const std::string text = FmWrNoEffect[u]
-                                     ? SelLangStr("The programmer in %s answered but could not be upgraded!",
-                                                  "%s 的编程器已响应，但无法升级！")
-                                     : SelLangStr("No programmer answered in %s!", "%s 无编程器响应！");
-        LogUnitMsg(StrFmt(text.c_str(), port), static_cast<uint8_t>(u));
+        const auto unit = static_cast<uint8_t>(u);
+        const bool noEffect = FmWrNoEffectOn(unit);
+        answeredMissing = answeredMissing || noEffect || lostPorts_.count(ComPortName[u]) > 0;
+        if (noEffect)
+            LogUnitMsg(StrFmt(SelLangStr("The programmer in %s answered but could not be upgraded!",
+                                         "%s 的编程器已响应，但无法升级！")
+                                  .c_str(),
+                              ComPortName[u].c_str()),
+                       unit);
+        else
+            LogNoAnswer(ComPortName[u], unit);
     }
-    // Units the operator named must all be there; detected ports may include other devices.
-    if (portsNamed_ || linked == 0)
+    // Units the operator named must all be there. Detected ports may include other devices, so the
+    // run goes on with the units that answered; a programmer that answered fails it after them.
+    if (portsNamed_ || linked == 0) {
         CmdLinFail(ceNoUnit);
-    else
-        RunCmdLine();
+        return;
+    }
+    if (answeredMissing) HoldMissedCode(ceNoUnit);
+    RunCmdLine();
 }
 
 void TQuorinVyrPrg::Timer1Timer() {
@@ -259,14 +267,15 @@ void TQuorinVyrPrg::Timer1Timer() {
     if (runEnded_) return;
     // Measured against the downloads started; a unit identified and lost before them is a failed one.
     const bool success =
-        CmdLinAutoClose && cmdLineDnlds_ > 0 && DnldDoneCnt >= cmdLineDnlds_ && cmdLineLost_ == 0;
-    if (UnattendedDnldFailed()) CmdLinFail(ceDnldFailed); // an earlier failure keeps its code
+        CmdLinAutoClose && cmdLineDnlds_ > 0 && DnldDoneCnt >= cmdLineDnlds_ && missedCode_ == 0;
+    // An earlier failure keeps its code.
+    if (UnattendedDnldFailed()) CmdLinFail(missedCode_ ? missedCode_ : uint8_t{ceDnldFailed});
     if (CmdLinFailed() || success) EndUnattendedRun();
 }
 
 bool TQuorinVyrPrg::UnattendedDnldFailed() const {
     if (!CmdLinAutoClose) return false;
-    if (DnldFailCnt + cmdLineLost_ > 0 && DnldDoneCnt + DnldFailCnt >= cmdLineDnlds_) return true;
+    if ((DnldFailCnt > 0 || missedCode_) && DnldDoneCnt + DnldFailCnt >= cmdLineDnlds_) return true;
     return cmdLineRan_ && cmdLineDnlds_ == 0;
 }
 
@@ -325,17 +334,32 @@ void TQuorinVyrPrg::RunCmdLine() {
     if (CmdLineRunner) CmdLineRunner();
     // The runner starts every download at once; what it started is known on its return.
     cmdLineDnlds_ = DnldDoneCnt + DnldFailCnt;
-    cmdLineLost_ = 0;
-    for (int u = 0; u < MaxUnits; ++u) {
+    for (int u = 0; u < MaxUnits; ++u)
         if (UnitBusy[u] && IsDnldStep(PendCmd[u])) ++cmdLineDnlds_;
-        if (!lostUnits_[u] || DevLinked[u] == 1) continue;
-        ++cmdLineLost_;
+    HoldLostUnits();
+}
+
+void TQuorinVyrPrg::HoldLostUnits() {
+    for (const auto& [port, lostAs] : lostPorts_) {
+        const int u = SearchedUnitOn(port, searchedPorts_);
+        if (u >= 0 && DevLinked[u] == 1) continue; // identified again
+        if (u < 0) {
+            // Gone from the detected ports at a later search: it never answered that search.
+            LogNoAnswer(port, lostAs);
+            HoldMissedCode(ceNoUnit);
+            continue;
+        }
         LogUnitMsg(StrFmt(SelLangStr("The programmer in %s was lost before its download!",
                                      "%s 的编程器在下载前断开！")
                               .c_str(),
-                          ComPortName[u].c_str()),
+                          port.c_str()),
                    static_cast<uint8_t>(u));
+        HoldMissedCode(ceDnldFailed);
     }
+}
+
+void TQuorinVyrPrg::HoldMissedCode(uint8_t code) {
+    if (missedCode_ == 0) missedCode_ = code;
 }
 
 void TQuorinVyrPrg::SPCommReceiveData(int unit, const uint8_t* buffer, uint16_t length) {
@@ -357,7 +381,7 @@ void TQuorinVyrPrg::SPCommRequestHangup(int unit) {
     ClosePortIfOpen(u);
     // Identified by the search of an unattended run that has not handed over yet: it will miss
     // its download unless it is identified again.
-    if (CmdLinMode && !cmdLineRan_ && DevLinked[u] == 1) lostUnits_[u] = true;
+    if (CmdLinMode && !cmdLineRan_ && DevLinked[u] == 1) lostPorts_[ComPortName[u]] = u;
     DevLinked[u] = 0;
     if (FmWrUnitBusy[u]) AbandonFmWrUpgrade(u);
     EndFmWrSession(u);

@@ -4,6 +4,7 @@
 // serial-port components.
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -276,8 +277,10 @@ class TQuorinVyrPrg : public TForm, public IMainWindowLink {
     void ReprobeUnidentified();
     // Counts the 50 ms ticks without progress of the search.
     bool SearchDeadlinePassed();
-    bool UpgradeProgress();
     void EndSearchAtDeadline();
+    // At the hand-over: every lost programmer that has not come back misses its download.
+    void HoldLostUnits();
+    void HoldMissedCode(uint8_t code);
     // Once per run; in command-line mode a failure goes to the information log, never into a box.
     // False when the log could not be written.
     bool WriteRunLog();
@@ -299,10 +302,13 @@ class TQuorinVyrPrg : public TForm, public IMainWindowLink {
     // file has been written.
     bool cmdLineRan_ = false;
     int cmdLineDnlds_ = 0;
-    // Units identified by the search and lost (hung up) before the hand-over; at the hand-over, how
-    // many of them had not come back: each counts as a failed download.
-    bool lostUnits_[MaxUnits] = {};
-    int cmdLineLost_ = 0;
+    // Programmers identified by the run's search and lost (hung up) before the hand-over, by port
+    // name with the unit number they had; kept for the run's whole search, since a search after
+    // upgrades may give detected ports other units or none.
+    std::map<std::string, uint8_t> lostPorts_;
+    // From the hand-over on: the code that programmers which answered and miss their download give
+    // the run once the other units have ended; 0 when none.
+    uint8_t missedCode_ = 0;
     bool runEnded_ = false;
     bool logWritten_ = false;
     int exitStatus_ = 0;
@@ -315,9 +321,6 @@ class TQuorinVyrPrg : public TForm, public IMainWindowLink {
     // Units that the last search gave a port.
     int searchedPorts_ = 0;
     uint8_t seenDevCount_ = 0;
-    // The first upgrade of each unit in this run, as the search deadline has counted it.
-    enum class TUpgradeSeen : uint8_t { usNone, usRunning, usEnded };
-    TUpgradeSeen upgradeSeen_[MaxUnits] = {};
 };
 
 extern TQuorinVyrPrg* QuorinVyrPrg;

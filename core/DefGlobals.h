@@ -9,6 +9,20 @@
 #include "UnitTypes.h"
 #include "WindowLinks.h"
 
+// A unit's first firmware upgrade in the program run, as the search deadline counts it.
+enum class TFmWrFirst : uint8_t { ffNone, ffRunning, ffEnded };
+
+// The upgrade-once record of the program run; kept and read by HdlFmWrUpX alone. The ports on
+// which an upgrade was started: a unit is upgraded at most once per port name (a hang-up, a new
+// search or a reopen keep the mark). Per unit: whether it answered but cannot be upgraded (an
+// older firmware still after its port's upgrade, or the generic firmware without a valid firmware
+// file; until its line hangs up), and how far its first upgrade has come.
+struct TFmWrRecord {
+    std::set<std::string> DonePorts;
+    uint8_t NoEffect[UnitSlots];
+    TFmWrFirst First[UnitSlots];
+};
+
 struct TDefGlobalsData {
     // Code-flash image area
     uint8_t FlashBuf[FlashBufSize];
@@ -47,12 +61,7 @@ struct TDefGlobalsData {
     IGauge* GaugeArr[UnitSlots];
     uint8_t DevLinked[UnitSlots], PendCmd[UnitSlots], UnitBusy[UnitSlots], TimedGauge[UnitSlots];
     uint8_t AutoSeq[UnitSlots], FmWrUnitBusy[UnitSlots];
-    // The ports on which a firmware upgrade was started in this program run: a unit is upgraded at
-    // most once per port name (a hang-up, a new search or a reopen keep the mark). Whether the unit
-    // answered but cannot be upgraded: an older firmware still after its port's upgrade, or the
-    // generic firmware without a valid firmware file (until its line hangs up). Kept by HdlFmWrUpX.
-    std::set<std::string> FmWrDonePorts;
-    uint8_t FmWrNoEffect[UnitSlots];
+    TFmWrRecord FmWrRecord;
     uint16_t RxTimeOut[UnitSlots], RxLen[UnitSlots], BlkCnt[UnitSlots], BlkTotal[UnitSlots];
     uint32_t OkCnt[UnitSlots], NgCnt[UnitSlots];
     // Serial-number settings and number of the unit's current run
@@ -69,6 +78,9 @@ struct TDefGlobalsData {
     std::string AppDir;
     ILogMemo* LogMemo;
     uint8_t TotDev, DevCount, DnldDoneCnt, FindDevReq;
+    // The units that DevCount holds: a unit counts once per search, however often it is identified
+    // (one whose line drops and comes back is still one unit).
+    uint8_t DevCounted[UnitSlots];
     // Units whose download ended failed (result code, time-out, receive error)
     uint8_t DnldFailCnt;
     uint8_t CmdLinMode, CmdLinErrFlag, CmdLinErrCode, CmdLinAutoClose;
@@ -150,8 +162,7 @@ ZQ_GLOBAL(UnitBusy);
 ZQ_GLOBAL(TimedGauge);
 ZQ_GLOBAL(AutoSeq);
 ZQ_GLOBAL(FmWrUnitBusy);
-ZQ_GLOBAL(FmWrDonePorts);
-ZQ_GLOBAL(FmWrNoEffect);
+ZQ_GLOBAL(FmWrRecord);
 ZQ_GLOBAL(RxTimeOut);
 ZQ_GLOBAL(RxLen);
 ZQ_GLOBAL(BlkCnt);
@@ -169,6 +180,7 @@ ZQ_GLOBAL(AppDir);
 ZQ_GLOBAL(LogMemo);
 ZQ_GLOBAL(TotDev);
 ZQ_GLOBAL(DevCount);
+ZQ_GLOBAL(DevCounted);
 ZQ_GLOBAL(DnldDoneCnt);
 ZQ_GLOBAL(DnldFailCnt);
 ZQ_GLOBAL(FindDevReq);

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 #include <deque>
+#include <iterator>
 #include <vector>
 
 #include "CmdFrames.h"
@@ -147,7 +148,8 @@ bool VersionOlder(const std::vector<uint8_t>& token) {
 }
 
 void LinkUnit(const char* devText, uint8_t unit) {
-    ++DevCount;
+    if (!DevCounted[unit]) ++DevCount;
+    DevCounted[unit] = 1;
     DevLinked[unit] = 1;
     PendCmd[unit] = pcNone;
     RxTimeOut[unit] = LinkedTimeOut;
@@ -234,6 +236,11 @@ bool GetRxFrame(uint16_t& pos, uint16_t& frameLen, uint8_t unit) {
         return false;
     }
     return false;
+}
+
+void StartDevCount() {
+    DevCount = 0;
+    std::fill(std::begin(DevCounted), std::end(DevCounted), uint8_t{0});
 }
 
 void HdlDevIdReply(uint16_t frameLen, uint8_t unit) {

@@ -28,6 +28,9 @@ void HdlComRxData(const uint8_t* data, uint16_t len, uint8_t unit);
 // into its RxFrameBuf; pos moves behind it. False when no complete frame follows pos.
 bool GetRxFrame(uint16_t& pos, uint16_t& frameLen, uint8_t unit);
 
+// A new search counts its units anew: DevCount 0, no unit counted yet.
+void StartDevCount();
+
 // Handle the frame in the unit's RxFrameBuf.
 void HdlDevIdReply(uint16_t frameLen, uint8_t unit);
 void DispatchCmdReply(uint16_t frameLen, uint8_t unit);

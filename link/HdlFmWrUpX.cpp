@@ -136,8 +136,8 @@ void StartFmWrUpgrade(uint8_t unit) {
     if (FmWrValid != 1) return;
     FmWrBusy = 1;
     FmWrUnitBusy[unit] = 1;
-    FmWrDonePorts.insert(ComPortName[unit]);
-    FmWrNoEffect[unit] = 0;
+    FmWrRecord.DonePorts.insert(ComPortName[unit]);
+    FmWrRecord.NoEffect[unit] = 0;
     DevLinked[unit] = 1;
     PendCmd[unit] = pcFmWrUpgrade;
     TimedGauge[unit] = 0;
@@ -217,18 +217,34 @@ void AbandonFmWrUpgrade(uint8_t unit) {
 }
 
 bool FmWrUpgradedOnPort(uint8_t unit) {
-    return FmWrDonePorts.count(ComPortName[unit]) > 0;
+    return FmWrRecord.DonePorts.count(ComPortName[unit]) > 0;
 }
 
 void SetFmWrNoEffect(uint8_t unit) {
-    FmWrNoEffect[unit] = 1;
+    FmWrRecord.NoEffect[unit] = 1;
+}
+
+bool FmWrNoEffectOn(uint8_t unit) {
+    return FmWrRecord.NoEffect[unit] != 0;
 }
 
 void EndFmWrSession(uint8_t unit) {
-    FmWrNoEffect[unit] = 0;
+    FmWrRecord.NoEffect[unit] = 0;
 }
 
 void ForgetFmWrUpgrades() {
-    FmWrDonePorts.clear();
-    std::fill(std::begin(FmWrNoEffect), std::end(FmWrNoEffect), uint8_t{0});
+    FmWrRecord.DonePorts.clear();
+    std::fill(std::begin(FmWrRecord.NoEffect), std::end(FmWrRecord.NoEffect), uint8_t{0});
+}
+
+bool FmWrFirstUpgradeProgress(int units) {
+    bool progress = false;
+    for (int u = 0; u < units && u < MaxUnits; ++u) {
+        TFmWrFirst& first = FmWrRecord.First[u];
+        if (FmWrUnitBusy[u] && first == TFmWrFirst::ffNone) first = TFmWrFirst::ffRunning;
+        if (first != TFmWrFirst::ffRunning) continue;
+        progress = true;
+        if (!FmWrUnitBusy[u]) first = TFmWrFirst::ffEnded;
+    }
+    return progress;
 }

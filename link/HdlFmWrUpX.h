@@ -17,15 +17,21 @@ void TxFmWrReset(uint8_t unit);
 // For the reply time-out and the hang-up: the unit's upgrade has ended without its last
 // acknowledgement, so the re-search after upgrades need not wait for it.
 void AbandonFmWrUpgrade(uint8_t unit);
-// True once an upgrade has been started on the unit's port in this program run (FmWrDonePorts):
-// another identification there with an older firmware means the upgrade did not take.
+// The upgrade-once record (FmWrRecord) is read and kept through these alone.
+// True once an upgrade has been started on the unit's port in this program run: another
+// identification there with an older firmware means the upgrade did not take.
 bool FmWrUpgradedOnPort(uint8_t unit);
-// The unit answered but cannot be upgraded (FmWrNoEffect): it is not asked again on this line.
+// The unit answered but cannot be upgraded: it is not asked again on this line.
 void SetFmWrNoEffect(uint8_t unit);
+bool FmWrNoEffectOn(uint8_t unit);
 // The unit's line hung up: whatever is plugged in next is asked again; its port keeps its mark.
 void EndFmWrSession(uint8_t unit);
 // The operator's own Find Device or Upgrade command: every unit may be upgraded once more.
 void ForgetFmWrUpgrades();
+// For the search deadline, called once a tick, over units 0..units-1: true while the first upgrade
+// of one of them in this program run goes on, and in the tick that sees it end. A later upgrade of
+// the same unit (on a port of another name) is no progress.
+bool FmWrFirstUpgradeProgress(int units);
 
 // Layout of the firmware file; the image starts at this address.
 constexpr uint16_t FmWrImageStart = 0x1000;

@@ -67,15 +67,20 @@ class GangWindow : public ::testing::Test {
         Plug(std::vector<zqsim::TSimConfig>(static_cast<size_t>(count), cfg));
     }
     // Units behind USB serial adapters that port detection finds (there is no connection file).
-    void PlugDetected(const fakedev::TDeviceRoot& devices, int count, const zqsim::TSimConfig& cfg = {}) {
-        gang = std::make_unique<zqsim::TSimGang>(devices.Root().string(), count, 1, cfg);
+    void PlugDetected(const fakedev::TDeviceRoot& devices, const std::vector<zqsim::TSimConfig>& cfgs) {
+        gang = std::make_unique<zqsim::TSimGang>(devices.Root().string(), cfgs);
         devices.MakeSysTree();
-        for (int i = 0; i < count; ++i) {
-            struct stat st {};
-            ASSERT_EQ(::stat(gang->Unit(i).SlavePath().c_str(), &st), 0);
-            devices.AddUsbTty("ttyUSB" + std::to_string(i), st.st_rdev, "0403", "6001", "FT232R USB UART",
-                              "ftdi_sio");
-        }
+        for (int i = 0; i < gang->Count(); ++i)
+            AddDetectedTty(devices, i, "ttyUSB" + std::to_string(i));
+    }
+    void PlugDetected(const fakedev::TDeviceRoot& devices, int count, const zqsim::TSimConfig& cfg = {}) {
+        PlugDetected(devices, std::vector<zqsim::TSimConfig>(static_cast<size_t>(count), cfg));
+    }
+    // The USB adapter of unit i as the tty `tty` (a unit plugged in again needs a name of its own).
+    void AddDetectedTty(const fakedev::TDeviceRoot& devices, int i, const std::string& tty) {
+        struct stat st {};
+        ASSERT_EQ(::stat(gang->Unit(i).SlavePath().c_str(), &st), 0);
+        devices.AddUsbTty(tty, st.st_rdev, "0403", "6001", "FT232R USB UART", "ftdi_sio");
     }
     // A valid firmware file of version V1.03 in the program folder.
     void PutFirmware() {

@@ -7,6 +7,7 @@
 #include "GangWindowFixture.h"
 #include "Gauge.h"
 #include "HdlCmdLinParmX.h"
+#include "HdlFmWrUpX.h"
 #include "StepStarters.h"
 
 namespace {
@@ -272,7 +273,7 @@ TEST_F(UnattendedRun, EveryRunEndsAndASearchWithoutEveryNamedUnitFailsBeforeAnyD
     const auto linked = [](int n) {
         return [n] { return std::all_of(DevLinked, DevLinked + n, [](uint8_t l) { return l == 1; }); };
     };
-    const auto refused = [] { return FmWrBusy || FmWrNoEffect[0]; }; // its re-identification is in
+    const auto refused = [] { return FmWrBusy || FmWrNoEffectOn(0); }; // its re-identification is in
     const std::string notMatched = "C1 : No Device Found or Device not Matched!";
     const auto foreignSeen = [&] { return DevLinked[0] == 1 && Logged(notMatched); };
     const auto silence = [](zqsim::TSimGang& g) {
@@ -652,8 +653,8 @@ TEST_F(UnattendedRun, AUnitWhoseLineDropsAfterItsUpgradeIsUpgradedOnceAndTheRunE
     Begin();
     int replugs = 0;
     for (int round = 0; round < 4; ++round) {
-        ASSERT_TRUE(Step([&] { return FmWrNoEffect[0] || (FmWrBusy && gang->Unit(0).UpgradeEnded()); }));
-        if (FmWrNoEffect[0]) break;
+        ASSERT_TRUE(Step([&] { return FmWrNoEffectOn(0) || (FmWrBusy && gang->Unit(0).UpgradeEnded()); }));
+        if (FmWrNoEffectOn(0)) break;
         gang->Replug(0, stuck); // it restarts: its line drops and comes back on the same port
         ++replugs;
         ASSERT_TRUE(PumpUntil([] { return CommArr[0]->Handle() == 0; }));
@@ -674,7 +675,7 @@ TEST_F(UnattendedRun, TheOperatorsFindDeviceForgetsTheUpgrades) {
     Start({"-KPAP"});
     ASSERT_TRUE(PumpUntil([&] {
         if (window->Timer2->Enabled() && AnswersIn()) window->Timer2Timer();
-        return FmWrNoEffect[0] == 1;
+        return FmWrNoEffectOn(0);
     }));
     ASSERT_EQ(UpgradesOfUnit1(), 1);
     window->Timer2->SetEnabled(false);
@@ -911,6 +912,151 @@ TEST_F(UnattendedRun, OnlyTheFirstUpgradeOfAUnitHoldsTheSearchDeadline) {
     FmWrUnitBusy[0] = 0;
     window->Timer1Timer();
     EXPECT_EQ(ResultFile(), "Download Failed, Error=0x51.\r\n");
+}
+
+} // namespace
+
+namespace {
+
+using zqsim::TSimConfig;
+
+// The unit the search gave the port, or -1.
+int UnitOnPort(const std::string& port) {
+    for (int u = 0; u < MaxUnits; ++u)
+        if (ComPortName[u] == port && u < TotDev) return u;
+    return -1;
+}
+
+// A unit counts once however often it is identified: one that answers, drops its line and is back
+// 0.3 s later does not stand in for a unit that has not answered yet.
+TEST_F(UnattendedRun, AUnitIdentifiedTwiceCountsOnceAndTheRunWaitsForEveryNamedUnit) {
+    const std::string failed = "Download Failed, Error=0x51.\r\n";
+    const struct {
+        const char* what;
+        int com5SilentProbes; // FaultForever: it never answers
+        std::string result;
+        uint64_t minMs, maxMs; // virtual time to the end
+    } cases[] = {
+        {"COM5 never answers", zqsim::FaultForever, failed, 20000, 22000},
+        {"COM5 answers 8 s after the start", 8, "Download Success\r\n", 8000, 9500},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        gang = std::make_unique<zqsim::TSimGang>(root, std::vector<TSimConfig>(3, ChipUnit()), 3);
+        ASSERT_TRUE(gang->WriteConnectionFile(folder + "/ConfigQkt.ini"));
+        gang->Unit(2).InjectFault(TSimReq::Probe, TSimFault::Silence, c.com5SilentProbes);
+        // COM5 is probed at the search (the first step) and again every 20 steps until it answers:
+        // each of its probes is in, and an answer taken, before virtual time goes on.
+        const auto settled = [&] {
+            const size_t probes = gang->Unit(2).RequestCount(TSimReq::Probe);
+            const bool com5Answered =
+                c.com5SilentProbes != zqsim::FaultForever && probes > size_t(c.com5SilentProbes);
+            const bool com5Settled = com5Answered ? DevLinked[2] == 1 : probes >= 1 + steps / 20;
+            return (CommArr[0]->Handle() == 0 || DevLinked[0] == 1) && DevLinked[1] == 1 && com5Settled;
+        };
+        Begin();
+        ASSERT_TRUE(Step(settled));
+        ASSERT_EQ(DevLinked[0], 1);
+        std::filesystem::remove(gang->LinkPath(0));
+        gang->Unit(0).HangUp();
+        ASSERT_TRUE(PumpUntil([] { return CommArr[0]->Handle() == 0; }));
+        for (int i = 0; i < 6; ++i)
+            ASSERT_TRUE(Step(settled));
+        gang->Replug(0, ChipUnit());
+        ASSERT_TRUE(RunUntilClosed(settled)) << "the run must end";
+        EXPECT_EQ(ResultFile(), c.result);
+        EXPECT_GE(VirtualMs(), c.minMs);
+        EXPECT_LE(VirtualMs(), c.maxMs);
+        const auto lines = LogLines();
+        EXPECT_EQ(
+            std::count(lines.begin(), lines.end(), "> 09:05:07 C1 : Checking Device 1 In COM3............"),
+            2)
+            << "identified again";
+        const bool good = c.result != failed;
+        EXPECT_EQ(runs, good ? 1 : 0);
+        EXPECT_EQ(gang->Unit(0).RequestCount(TSimReq::DnldCfg), good ? 1u : 0u);
+        for (int u = 1; u < 3; ++u)
+            EXPECT_EQ(gang->Unit(u).RequestCount(TSimReq::DnldCfg), good ? 1u : 0u) << "unit " << u;
+        EXPECT_EQ(Logged("C3 : No programmer answered in COM5!"), !good);
+        EXPECT_FALSE(Logged("C1 : No programmer answered in COM3!"));
+        NextCase();
+    }
+}
+
+// Detected ports may include devices that are no programmers, but a programmer that answered is
+// never dropped: a unit lost before its download, also before the search that follows another
+// unit's upgrade, and a unit that could not be upgraded fail the run with the code they get when
+// the connection file names them; without the file, only after the other unit has ended.
+TEST_F(UnattendedRun, WithOrWithoutAConnectionFileAUnitThatAnsweredIsNeverDropped) {
+    TSimConfig current = ChipUnit(), older = ChipUnit(), stuck = ChipUnit();
+    current.Version = "V1.03"; // as current as the firmware file
+    older.Version = "V1.01";
+    stuck.Version = "V1.01";
+    stuck.VersionAfterUpgrade = "V1.01";
+    enum class TDrop { None, FirstBeforeSearchAgain, SecondAtItsUpgradesEnd };
+    const struct {
+        const char* what;
+        TSimConfig second; // on COM2; COM1 holds a current unit
+        TDrop drop;
+        std::string result, logged;
+    } cases[] = {
+        {"the first unit is lost after the second's upgrade", older, TDrop::FirstBeforeSearchAgain,
+         "Download Failed, Error=0x51.\r\n", "No programmer answered in COM1!"},
+        {"the second unit is still old after its upgrade", stuck, TDrop::None,
+         "Download Failed, Error=0x51.\r\n", "The programmer in COM2 answered but could not be upgraded!"},
+        {"the second unit's line drops at its upgrade's end and it comes back old", stuck,
+         TDrop::SecondAtItsUpgradesEnd, "Download Failed, Error=0x51.\r\n",
+         "The programmer in COM2 answered but could not be upgraded!"},
+    };
+    // Every open port's unit has answered.
+    const auto settled = [] {
+        for (int u = 0; u < MaxUnits; ++u)
+            if (CommArr[u] && CommArr[u]->Handle() != 0 && DevLinked[u] != 1 &&
+                !FmWrNoEffectOn(static_cast<uint8_t>(u)))
+                return false;
+        return true;
+    };
+    for (const auto& c : cases) {
+        for (const bool named : {true, false}) {
+            SCOPED_TRACE(std::string(c.what) + (named ? ", ConfigQkt.ini" : ", detected ports"));
+            std::optional<fakedev::TDeviceRoot> devices;
+            std::filesystem::remove(folder + "/ConfigQkt.ini");
+            PutFirmware();
+            if (named) {
+                Plug({current, c.second});
+            } else {
+                PlugDetected(devices.emplace(), {current, c.second});
+            }
+            Begin();
+            ASSERT_TRUE(Step([&] { return settled() && FmWrBusy && gang->Unit(1).UpgradeEnded(); }));
+            if (c.drop == TDrop::FirstBeforeSearchAgain) {
+                // Its adapter is gone: the link leads nowhere (and to no other process's pty).
+                std::filesystem::remove(gang->LinkPath(0));
+                gang->Unit(0).HangUp();
+                ASSERT_TRUE(PumpUntil([] { return CommArr[UnitOnPort("COM1")]->Handle() == 0; }));
+            } else if (c.drop == TDrop::SecondAtItsUpgradesEnd) {
+                gang->Replug(1, c.second);
+                if (devices) {
+                    std::filesystem::remove_all(devices->Root() / "sys/class/tty/ttyUSB1");
+                    AddDetectedTty(*devices, 1, "ttyUSB1b");
+                }
+                ASSERT_TRUE(PumpUntil([] { return CommArr[UnitOnPort("COM2")]->Handle() == 0; }));
+            }
+            ASSERT_TRUE(RunUntilClosed(settled)) << "the run must end";
+            EXPECT_EQ(ResultFile(), c.result);
+            const auto lines = LogLines();
+            EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& l) {
+                return l.ends_with(" : " + c.logged);
+            })) << c.logged;
+            // Without the file the unit that stays gets its download first; with it, a failed
+            // search downloads nothing.
+            const int stays = c.drop == TDrop::FirstBeforeSearchAgain ? 1 : 0;
+            EXPECT_EQ(gang->Unit(stays).RequestCount(TSimReq::DnldCfg), named ? 0u : 1u);
+            NextCase();
+            devices.reset();
+            ::setenv("ZQ_DEVICE_ROOT", root.c_str(), 1);
+        }
+    }
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 
 #include "../link/LinkTestKit.h"
 #include "CmdFrames.h"
+#include "HdlComRx.h"
 #include "HdlFmWrUpX.h"
 #include "PseudoRandom.h"
 #include "PtyLink.h"
@@ -126,7 +127,7 @@ TEST_F(LinkWithSim, AnOlderUnitIsUpgradedOverItsLineAndThenIdentifiesAsCurrent) 
 
     // The next search finds the unit current.
     DevLinked[0] = 0;
-    DevCount = 0;
+    StartDevCount();
     TxDevProbe(0);
     ASSERT_TRUE(PumpUntil(gui, [] { return DevCount == 1; }));
     EXPECT_EQ(win.panel.back(), "ZQ100VYR V1.03,");

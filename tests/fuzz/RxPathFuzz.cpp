@@ -54,7 +54,11 @@ void AllowUnit(fuzz::TStateSnapshot& state, uint8_t unit) {
         .Allow(RxLen[unit]);
     state.Allow(RxTimeOut[unit]).Allow(DevLinked[unit]).Allow(PendCmd[unit]).Allow(UnitBusy[unit]);
     state.Allow(TimedGauge[unit]).Allow(FmWrUnitBusy[unit]).Allow(BlkCnt[unit]).Allow(BlkTotal[unit]);
-    state.Allow(FmWrNoEffect[unit]).Allow(DevCount).Allow(FmWrBusy).Allow(FmWrDonePorts);
+    state.Allow(FmWrRecord.NoEffect[unit])
+        .Allow(DevCount)
+        .Allow(DevCounted[unit])
+        .Allow(FmWrBusy)
+        .Allow(FmWrRecord.DonePorts);
 }
 
 } // namespace

@@ -304,6 +304,23 @@ TEST_F(Identify, ACurrentUnitIsLinkedCountedShownAndLoggedWithTheFirstUnitsPrefi
     EXPECT_EQ(FmWrUnitBusy[2], 0);
 }
 
+// A unit whose line dropped (unlinked by the hang-up) and that answers again is the same unit; a new
+// search counts it again.
+TEST_F(Identify, AUnitIdentifiedAgainCountsOncePerSearch) {
+    LoadFirmware("V1.02");
+    Feed(Encode(IdReply("ZQ100VYR V1.02,")), 2);
+    DevLinked[2] = 0;
+    Feed(Encode(IdReply("ZQ100VYR V1.02,")), 2);
+    EXPECT_EQ(DevLinked[2], 1);
+    EXPECT_EQ(DevCount, 1);
+    Feed(Encode(IdReply("ZQ100VYR V1.02,")), 3);
+    EXPECT_EQ(DevCount, 2) << "another unit";
+    StartDevCount();
+    DevLinked[2] = 0;
+    Feed(Encode(IdReply("ZQ100VYR V1.02,")), 2);
+    EXPECT_EQ(DevCount, 1);
+}
+
 TEST_F(Identify, AnOlderUnitIsLinkedCountedAndUpgraded) {
     LoadFirmware("V1.03");
     Feed(Encode(IdReply("ZQ100VYR V1.02,")), 2);
@@ -330,7 +347,7 @@ TEST_F(Identify, WithoutAValidFirmwareFileAnOlderUnitIsLinkedButNotUpgraded) {
 TEST_F(Identify, AGenericUnitIsUpgradedUncountedAndIgnoredSilentlyWithoutFirmware) {
     Feed(Encode(IdReply("ZQ100XX V0.9")), 2);
     EXPECT_EQ(DevLinked[2], 0);
-    EXPECT_EQ(FmWrNoEffect[2], 1) << "it answered, but cannot be upgraded";
+    EXPECT_TRUE(FmWrNoEffectOn(2)) << "it answered, but cannot be upgraded";
     EXPECT_TRUE(memo.lines.empty());
     EXPECT_TRUE(win.panel.empty());
     LoadFirmware("V1.03");
@@ -344,7 +361,8 @@ TEST_F(Identify, AGenericUnitIsUpgradedUncountedAndIgnoredSilentlyWithoutFirmwar
 TEST_F(Identify, APortIsUpgradedOnceInTheProgramRunUntilTheOperatorAsksAgain) {
     LoadFirmware("V1.03");
     auto searchAgain = [this] { // the re-search after the upgrade ended
-        FmWrUnitBusy[2] = UnitBusy[2] = DevLinked[2] = DevCount = 0;
+        FmWrUnitBusy[2] = UnitBusy[2] = DevLinked[2] = 0;
+        StartDevCount();
         PendCmd[2] = pcNone;
         win.ports[2].sent.clear();
         memo.lines.clear();
@@ -362,7 +380,7 @@ TEST_F(Identify, APortIsUpgradedOnceInTheProgramRunUntilTheOperatorAsksAgain) {
             Feed(Encode(IdReply(text)), 2);
             EXPECT_EQ(DevLinked[2], 0);
             EXPECT_EQ(DevCount, 0);
-            EXPECT_EQ(FmWrNoEffect[2], 1);
+            EXPECT_TRUE(FmWrNoEffectOn(2));
             EXPECT_TRUE(win.ports[2].sent.empty()) << "no second upgrade";
             EXPECT_EQ(LogTexts(), std::vector<std::string>{"C3 : Firmware 3 upgrade did not take effect!"});
         }
@@ -370,7 +388,7 @@ TEST_F(Identify, APortIsUpgradedOnceInTheProgramRunUntilTheOperatorAsksAgain) {
         searchAgain();
         Feed(Encode(IdReply(text)), 2);
         EXPECT_EQ(PendCmd[2], pcFmWrUpgrade);
-        EXPECT_EQ(FmWrNoEffect[2], 0);
+        EXPECT_FALSE(FmWrNoEffectOn(2));
     }
     ForgetFmWrUpgrades();
     searchAgain();
