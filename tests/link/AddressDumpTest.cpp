@@ -2,6 +2,8 @@
 #include <fstream>
 #include <iterator>
 
+#include <stdlib.h>
+
 #include "AddressDump.h"
 #include "LinkTestKit.h"
 
@@ -14,10 +16,10 @@ class AddressDumpTest : public LinkTest {
     fs::path dir;
     void SetUp() override {
         LinkTest::SetUp();
-        dir = fs::temp_directory_path() /
-              ("zq_dump_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(dir);
+        // A folder of its own, also beside copies of this test that run at the same time.
+        std::string pattern = (fs::temp_directory_path() / "zq_dump_XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        dir = pattern;
         AppDir = dir.string() + "/";
     }
     void TearDown() override {
