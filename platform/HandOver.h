@@ -12,7 +12,7 @@ namespace platform {
 using TGuiTask = std::function<void()>;
 
 class IHandOverSink {
-public:
+  public:
     virtual ~IHandOverSink() = default;
     // Called from any thread; must not run the task inline.
     virtual void Post(TGuiTask task) = 0;
@@ -28,13 +28,15 @@ void PostToGui(TGuiTask task);
 
 // A sink that only queues; the test (or a console loop) runs the tasks with Pump().
 class TQueuedHandOver : public IHandOverSink {
-public:
+  public:
     void Post(TGuiTask task) override;
     // Runs every task queued so far (and those they queue); returns how many ran.
     int Pump();
+    // Runs the oldest task queued, if any; returns whether one ran.
+    bool PumpOne();
     bool Empty();
 
-private:
+  private:
     std::mutex mu_;
     std::deque<TGuiTask> tasks_;
 };

@@ -17,6 +17,12 @@ using zqsim::TSimReq;
 
 class UnattendedRun : public GangWindow {
   protected:
+    // A case's log settings dialog lives on its stack: once the case has returned, also early on a
+    // failed assertion, the window's close must not reach it.
+    void TearDown() override {
+        LogCfgForm = nullptr;
+        GangWindow::TearDown();
+    }
     // Starts in command-line mode; the runner stands in for the command line: it loads a chip and
     // an image and downloads to every linked idle unit, closing afterwards.
     void StartRun(int units, const std::function<void()>& runner = DownloadAndClose) {
@@ -818,8 +824,12 @@ TEST_F(UnattendedRun, ARunStoppedFromOutsideDuringItsDownloadSendsNothingMoreAnd
         TLogCfgForm logForm{nullptr}; // system mode, as the program entry's dialog starts
         LogCfgForm = &logForm;
         StartRun(1);
-        // The unit has a code block and answers it; the reply waits for the GUI thread.
-        ASSERT_TRUE(PumpUntil([] { return PendCmd[0] == pcDnldCode; }));
+        // One event at a time up to the first code block (a drain of the queue can take the whole
+        // code phase in one go); the unit answers it, and the reply waits for the GUI thread.
+        ASSERT_TRUE(zqsim::TSimUnit::WaitFor([&] {
+            handOver.PumpOne();
+            return PendCmd[0] == pcDnldCode;
+        }));
         ASSERT_TRUE(zqsim::TSimUnit::WaitFor([&] { return !handOver.Empty(); }));
         const uint16_t sentPages = BlkCnt[0];
         window->StopFromOutside();
