@@ -823,11 +823,14 @@ TEST_F(UnattendedRun, ARunStoppedFromOutsideDuringItsDownloadSendsNothingMoreAnd
         platform::SetSystemLangIdOverride([lang] { return lang; });
         TLogCfgForm logForm{nullptr}; // system mode, as the program entry's dialog starts
         LogCfgForm = &logForm;
-        StartRun(1);
-        // One event at a time up to the first code block (a drain of the queue can take the whole
-        // code phase in one go); the unit answers it, and the reply waits for the GUI thread.
+        Plug(1, ChipUnit());
+        Start({"-CP=FM33LC046N"});
+        window->CmdLineRunner = DownloadAndClose;
+        // Search, hand-over and download one event at a time up to the first code block (one
+        // drain of the queue can take the whole code phase on a busy machine); the unit answers
+        // that block, and its reply waits for the GUI thread.
         ASSERT_TRUE(zqsim::TSimUnit::WaitFor([&] {
-            handOver.PumpOne();
+            if (!handOver.PumpOne() && window->Timer2->Enabled() && AnswersIn()) window->Timer2Timer();
             return PendCmd[0] == pcDnldCode;
         }));
         ASSERT_TRUE(zqsim::TSimUnit::WaitFor([&] { return !handOver.Empty(); }));
