@@ -217,10 +217,7 @@ void CheckCmdLinArgs(const std::vector<std::string>& args) {
 }
 
 std::string UpperCaseArg(const std::string& arg) {
-    std::string upper = arg;
-    for (char& c : upper)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return upper;
+    return platform::UpperAscii(arg);
 }
 
 uint8_t ParseCmdLinArg(const std::string& arg) {

@@ -14,6 +14,7 @@
 #include "KQ2xVyrMain.h"
 #include "LanguagSX.h"
 #include "MessageBoxSink.h"
+#include "NoCasePath.h"
 #include "ParseFilVyr.h"
 #include "SetOfsAddr.h"
 #include "StrFmt.h"
@@ -54,10 +55,7 @@ std::string UpperExt(const std::string& fileName) {
     const size_t dot = fileName.find_last_of('.');
     const size_t sep = fileName.find_last_of("\\/:");
     if (dot == std::string::npos || (sep != std::string::npos && dot < sep)) return {};
-    std::string ext = fileName.substr(dot);
-    for (char& c : ext)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return ext;
+    return platform::UpperAscii(fileName.substr(dot));
 }
 
 TObjFormat ObjFormatOf(const std::string& fileName) {

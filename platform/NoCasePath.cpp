@@ -61,6 +61,12 @@ std::string FindNoCasePath(const std::string& path) {
 
 } // namespace
 
+std::string UpperAscii(std::string text) {
+    for (char& c : text)
+        c = FoldAscii(c);
+    return text;
+}
+
 std::string FindNoCaseFile(const std::string& path) {
     if (path.empty()) return {};
     const std::string found = FindNoCasePath(path);

@@ -12,4 +12,8 @@ namespace platform {
 // or what was found is no regular file (a folder, a device or a pipe).
 std::string FindNoCaseFile(const std::string& path);
 
+// The text with a..z upper-cased, as the command line upper-cases its arguments; every other byte
+// (also of a multibyte character) stays as it is.
+std::string UpperAscii(std::string text);
+
 } // namespace platform

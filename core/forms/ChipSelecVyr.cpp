@@ -7,6 +7,7 @@
 #include "DefFlags.h"
 #include "DefGlobals.h"
 #include "FM33xChipSet.h"
+#include "NoCasePath.h"
 #include "UnitLog.h"
 
 namespace {
@@ -16,12 +17,6 @@ std::string Trimmed(const std::string& text) {
     const auto first = std::find_if_not(text.begin(), text.end(), blank);
     const auto last = std::find_if_not(text.rbegin(), text.rend(), blank).base();
     return first < last ? std::string(first, last) : std::string();
-}
-
-std::string UpperCased(std::string text) {
-    for (char& c : text)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return text;
 }
 
 // The selected chip, shown in the chip box, is the one chosen: nothing of it, its image or its
@@ -107,7 +102,7 @@ bool TFM3xChipSelFm::BitBtnOKClick() {
         return false;
     // A part the catalogue holds, in whatever case it was typed, is sent as that part and under the
     // catalogue's name, whatever the lists show.
-    if (FindChipPart(UpperCased(name), row, part)) name = ChipPartNames[row][part];
+    if (FindChipPart(platform::UpperAscii(name), row, part)) name = ChipPartNames[row][part];
     choice_ = {name, ChipSeriesCodes[row], static_cast<uint8_t>(part)};
     chipChosen_ = true;
     return true;
