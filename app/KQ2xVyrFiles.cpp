@@ -197,8 +197,14 @@ void TQuorinVyrPrg::FileOpenBtnClick() {
 
 void TQuorinVyrPrg::SpdBtnLoadMoreClick() {
     if (!RequireChip() || !OpenDialog1.Execute() || !ChooseBinLoadOfs(OpenDialog1.FileName)) return;
-    LogFileLoaded(OpenDialog1.FileName);
-    LoadObjFile(OpenDialog1.FileName);
+    const std::string path = OpenDialog1.FileName;
+    LogFileLoaded(path);
+    // An image that no file has named yet (a chip change unloaded the last one) is this file's.
+    if (ObjFileName.empty()) {
+        ObjFileName = ExtractFileName(path);
+        StatusBar1->SetPanelText(2, path);
+    }
+    LoadObjFile(path);
 }
 
 void TQuorinVyrPrg::LoadObjFile(const std::string& fileName) {
@@ -206,6 +212,8 @@ void TQuorinVyrPrg::LoadObjFile(const std::string& fileName) {
     // that raises or a refused file leaves it telling of no image.
     const std::string shownFile = StatusBar1->PanelText(2);
     ShowNoImageInStatusBar();
+    // So do the views: a read that raises leaves them showing nothing of the image it cleared.
+    EmptyImgViews();
     FlashReadDone = 0;
     // Marked loaded only once the file has been read without fault; a read that raises leaves it 0.
     DataLoaded = 0;
@@ -220,10 +228,12 @@ void TQuorinVyrPrg::LoadObjFile(const std::string& fileName) {
     ViewPageCtrl->SetActivePage(ChipSett);
     // After a refused file only a new image (open, project) can be programmed.
     DataLoaded = loaded && !imageRefused_ ? 1 : 0;
-    if (DataLoaded != 0)
+    if (DataLoaded != 0) {
         StatusBar1->SetPanelText(2, shownFile);
-    else
+    } else {
         ShowNoImageInStatusBar();
+        EmptyImgViews();
+    }
 }
 
 void TQuorinVyrPrg::RefreshLoadedImage() {
@@ -375,6 +385,7 @@ void TQuorinVyrPrg::OpenPrjFile(const std::string& fileName) {
         DataLoaded = 0;
         ChipSelected = 0;
         ShowNoImageInStatusBar();
+        EmptyImgViews();
         return;
     }
     CfgLoaded = (PrjFlags & 0x10) != 0 ? 1 : 0;

@@ -122,6 +122,10 @@ void TQuorinVyrPrg::CalcImgChkSum() {
                           StrFmt("芯片所有数据（含配置或Data）CRC16校验和 = 0x%04X", AllDataCrc16)));
     AddInfoMsg(SelLangStr(StrFmt("Chip Code Flash ACC32 CheckSum = 0x%08X.", FlashAcc32),
                           StrFmt("目标芯片Code Flash ACC32校验和 = 0x%08X.", FlashAcc32)));
+    ShowImgChkSums();
+}
+
+void TQuorinVyrPrg::ShowImgChkSums() {
     ChkSumReady = 5;
     StatusBar1->SetPanelText(0, SelLangStr(StrFmt("Chip CheckSum: 0x%04X", AllDataCrc16),
                                            StrFmt("芯片总校验和: 0x%04X", AllDataCrc16)));
@@ -152,14 +156,15 @@ void TQuorinVyrPrg::FillEepView() {
 }
 
 void TQuorinVyrPrg::ShowRdCodeChk() {
-    const uint32_t length = FlashImageLength();
+    // The image read (the whole chip, the range the read set) is what a later download or program
+    // sends: the checksums of the status bar and of the configuration block sum it.
+    ComputeImgChkSum();
     InfoMemo->AddLine("");
-    const uint16_t crc = CalcCrc16Ccitt(FlashBuf, 0xFFFF, length);
-    AddInfoMsg(SelLangStr(StrFmt("Read Chip Code Flash CRC16 CheckSum = 0x%04X", crc),
-                          StrFmt("读取芯片不带配置字校验和(CRC16) = 0x%04X", crc)));
-    const uint32_t acc = Acc32Of(FlashBuf, length);
-    AddInfoMsg(SelLangStr(StrFmt("Read Chip Code Flash ACC32 CheckSum = 0x%04X", acc),
-                          StrFmt("读取芯片不带配置字校验和(ACC32) = 0x%08X", acc)));
+    AddInfoMsg(SelLangStr(StrFmt("Read Chip Code Flash CRC16 CheckSum = 0x%04X", FlashCrc16),
+                          StrFmt("读取芯片不带配置字校验和(CRC16) = 0x%04X", FlashCrc16)));
+    AddInfoMsg(SelLangStr(StrFmt("Read Chip Code Flash ACC32 CheckSum = 0x%04X", FlashAcc32),
+                          StrFmt("读取芯片不带配置字校验和(ACC32) = 0x%08X", FlashAcc32)));
+    ShowImgChkSums();
     FillFlashView();
 }
 

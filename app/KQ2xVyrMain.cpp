@@ -287,10 +287,7 @@ void TQuorinVyrPrg::MCUNameEditChange() {
     if (ChipSelected != 0) {
         FlashReadDone = 0;
         DataLoaded = 0;
-        for (TStringGrid* view : {HexViewer, EEPDataView}) {
-            view->SetRowCount(1);
-            view->Repaint();
-        }
+        EmptyImgViews();
         // What the status bar tells of the unloaded image goes with it.
         ShowNoImageInStatusBar();
         ShowDataFlashItems();
@@ -301,6 +298,13 @@ void TQuorinVyrPrg::MCUNameEditChange() {
         AddInfoMsg(SelLangStr("Chip \"" + name + "\" has been selected!", "芯片 \"" + name + "\" 已选择！"));
     }
     ChkBoxChip->SetChecked(false);
+}
+
+void TQuorinVyrPrg::EmptyImgViews() {
+    for (TStringGrid* view : {HexViewer, EEPDataView}) {
+        view->SetRowCount(1);
+        view->Repaint();
+    }
 }
 
 void TQuorinVyrPrg::ShowNoImageInStatusBar() {

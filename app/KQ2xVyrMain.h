@@ -259,6 +259,10 @@ class TQuorinVyrPrg : public TForm, public IMainWindowLink {
     TGauge* GaugeOf(int unit) const;
     void SetDataFlashBoxes(bool checked);
     void ShowAllDataCrc();
+    // The image checksums computed last into the status bar; they are ready for the units.
+    void ShowImgChkSums();
+    // Both hex views cut back to their header row: no image is shown.
+    void EmptyImgViews();
     void BindDevSearchHandlers();
     void OpenUnitPort(int unit, const std::string& portName);
     void ProbeOpenPorts();

@@ -289,6 +289,10 @@ void StartChipChoice(const std::string& partName) {
     // Nothing of an image loaded for the chip before may reach the new one.
     std::fill(std::begin(FlashBuf), std::end(FlashBuf), 0xFF);
     std::fill(std::begin(EepBuf), std::end(EepBuf), 0xFF);
+    // Nor the name and sums of the file that filled it.
+    ObjFileName.clear();
+    FileAcc32 = FileAux32 = 0;
+    FileStartAdr = FileEndAdr = 0;
     CfgSize = 512;
     PrgModelCode = 0x4A;
     ChipName = partName;

@@ -41,7 +41,8 @@ bool FindChipPart(const std::string& partName, int& seriesRow, int& partIdx);
 
 // The selected-chip variables a newly chosen chip starts from, before its series and size set theirs:
 // no configuration flags, four option-byte words, no EEP area, code-flash and EEP images erased
-// (0xFF) with no code loaded, ChipName := partName, ChipSelected 1.
+// (0xFF) with no code loaded and no object file named or summed (ObjFileName, FileAcc32, FileAux32,
+// FileStartAdr, FileEndAdr cleared), ChipName := partName, ChipSelected 1.
 void StartChipChoice(const std::string& partName);
 // Chip chosen by name. A catalogue name takes its own series code and part index; any other name falls
 // back to the series prefixes with part index 0. A name matching no prefix sets CmdLinErrCode 0x40 and

@@ -31,6 +31,9 @@ constexpr uint32_t CfgSectionLen = 1024;
 // Where the writer builds the configuration block in unit 0's command buffer, as a download does.
 constexpr uint16_t CfgBlkOfs = sizeof(TCmdFrame);
 constexpr uint32_t TailLen = 256;
+// PrjFlags: the project holds a data-flash image. PrgCfgFlags: the data flash is programmed.
+constexpr uint8_t PrjEepFlag = 0x20;
+constexpr uint8_t PrgDataFlashFlag = 0x20;
 // Longest file that can be valid: header, key table, the three sections with their key bytes and
 // tags, the sum. Bytes beyond it are never read.
 constexpr uint32_t MaxPrjFileLen = 354 + KeyTabStored + 3 + 1 + CfgSectionLen + 3 + FlashBufSize +
@@ -287,6 +290,12 @@ TPrjResult RdSections(TPrjReader& r, TPrjLoad& p) {
     return result;
 }
 
+// The code pages the configuration block gives: what is programmed, shown and summed.
+uint32_t BlockPageCnt(const TPrjLoad& p) {
+    const uint32_t pages = Field<uint16_t>(p.Cfg, 24);
+    return p.Ver < 2 ? pages * 4 : pages;
+}
+
 void Commit(const TPrjLoad& p) {
     PrjFileVer = p.Ver;
     PrgModelCode = p.ModelCode;
@@ -297,7 +306,8 @@ void Commit(const TPrjLoad& p) {
     FlashSizeKB = p.FlashSizeKB;
     FileStartAdr = p.FileStartAdr;
     FileEndAdr = p.FileEndAdr;
-    PrjFlags = p.Flags;
+    // A chip without data flash holds no data-flash image, whatever the flags say.
+    PrjFlags = p.EepSize == 0 ? static_cast<uint8_t>(p.Flags & ~PrjEepFlag) : p.Flags;
     FlashPageCnt = p.FlashPageCnt;
     CfgSize = p.CfgSize;
     EepSize = p.EepSize;
@@ -315,7 +325,9 @@ void Commit(const TPrjLoad& p) {
     // The project brings its whole image: no byte of an earlier file survives past its sections.
     std::fill(std::begin(FlashBuf), std::end(FlashBuf), 0xFF);
     std::fill(std::begin(EepBuf), std::end(EepBuf), 0xFF);
-    std::copy(p.Code.begin(), p.Code.end(), FlashBuf);
+    // Code bytes behind the block's pages would be programmed and verified without being shown.
+    const size_t codeLen = std::min<size_t>(p.Code.size(), BlockPageCnt(p) * 256u);
+    std::copy_n(p.Code.begin(), codeLen, FlashBuf);
     std::copy(p.Eep.begin(), p.Eep.end(), EepBuf);
 }
 
@@ -323,8 +335,7 @@ void Commit(const TPrjLoad& p) {
 // size, the code length and the page count that the configuration block sends to the units.
 bool CodeFitsChip(const TPrjLoad& p) {
     const uint32_t chipBytes = p.FlashSizeKB * 1024u;
-    uint32_t pages = Field<uint16_t>(p.Cfg, 24);
-    if (p.Ver < 2) pages *= 4;
+    const uint32_t pages = BlockPageCnt(p);
     // A version-1 file takes its flash size from the code length itself.
     const bool lenFits = p.Ver < 2 || p.CodeLen <= chipBytes;
     return chipBytes <= FlashBufSize && lenFits && pages <= p.FlashSizeKB * 4u;
@@ -426,6 +437,8 @@ void ApplyPrjCfgBlk() {
     SeriesCfgFlags = b[39];
     EraseCfgFlags = b[40];
     ChipCfgFlags = b[41];
+    // No data-flash step for a chip without data flash.
+    if (EepSize == 0) PrgCfgFlags &= static_cast<uint8_t>(~PrgDataFlashFlag);
     EepPrgEn = (PrgCfgFlags & 0x20) ? 1 : 0;
     OpbWriteEn = (PrgCfgFlags & 0x10) ? 1 : 0;
     FlashStartAdr = Field<uint32_t>(b, 42);
@@ -448,7 +461,9 @@ void ApplyPrjCfgBlk() {
     CountCtrl = b[84];
     CountLimit = Field<uint32_t>(b, 86);
     std::memcpy(CfgBuf, b + 112, 128);
-    CfgEndAdr = CfgStartAdr + CfgSize - 1;
+    // The option-byte area ends with its page, as the chip set-up has it; CfgSize is what the units
+    // are told.
+    CfgEndAdr = CfgStartAdr + CfgPageSize - 1;
     FlashEndAdr = FlashStartAdr + FlashPageCnt * 256u - 1;
     EepEndAdr = EepSize == 0 ? 0xFFFFFFFF : EepStartAdr + EepSize - 1;
 }

@@ -161,6 +161,8 @@ void CmdRdCode(uint8_t unit) {
     AutoSeq[unit] = 0;
     const uint32_t pages = FlashSizeKB * 4u;
     if (!StepFitsImage(pages, 0, FlashBufSize, unit)) return;
+    // The image read is the whole chip, and so is what a later download or program sends of it.
+    FlashPageCnt = static_cast<uint16_t>(pages);
     FlashEndAdr = FlashStartAdr + FlashSizeKB * 1024u - 1;
     StartUnitProgress(StepTicks, static_cast<uint16_t>(pages), gmBlocks, unit);
     LogUnitMsg(SelLangStr("Read Chip Code Flash......", "读取芯片Code Flash Data......"), unit);

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <memory>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -48,6 +49,15 @@ std::string WriteTarget(const std::string& fileName) {
 size_t FileSize(std::FILE* f) {
     struct stat st {};
     return ::fstat(::fileno(f), &st) == 0 && S_ISREG(st.st_mode) ? static_cast<size_t>(st.st_size) : 0;
+}
+
+// Whether the user may not write the file: the system says so, or its permission bits let nobody
+// write it. The rename that replaces a file asks only for the folder, and a user whom the system
+// lets write anything (root) would replace a file marked read-only for everyone.
+bool WriteProtected(const std::string& fileName) {
+    struct stat st {};
+    if (::stat(fileName.c_str(), &st) != 0) return false;
+    return ::access(fileName.c_str(), W_OK) != 0 || (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
 }
 
 // The new file that replaces an old one gets the old one's permission bits; a file made anew
@@ -96,6 +106,7 @@ void ReplaceFileContent(const std::string& fileName, std::span<const uint8_t> by
     // Only a regular file is replaced; anything else that stands there (a device) is written to.
     if (std::filesystem::exists(target, ec) && !std::filesystem::is_regular_file(target, ec))
         return WriteWhole(target, bytes);
+    if (WriteProtected(target)) throw EInOutError(ErrorText("Cannot create file", target, EACCES));
     // Beside the file, so that the rename stays inside one file system; a leftover of an earlier
     // failed write is overwritten.
     const std::string newName = target + ".~new";

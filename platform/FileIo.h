@@ -22,7 +22,8 @@ uint32_t ReadFileHead(const std::string& fileName, std::span<uint8_t> buf, uint3
 
 // Makes the bytes the file's content: they are written to a new file beside it, which takes the
 // file's place only once complete, with the old file's permission bits. On any failure the new
-// file is removed, the old one stays as it was and EInOutError is raised.
+// file is removed, the old one stays as it was and EInOutError is raised. A file that the user may
+// not write (no write access, or no write permission bit at all) is not replaced: EInOutError.
 void ReplaceFileContent(const std::string& fileName, std::span<const uint8_t> bytes);
 
 // The name of a file that TOutFile was to create anew is taken.

@@ -32,13 +32,9 @@ void TFormOfsAddr::FormShow() {
 }
 
 void TFormOfsAddr::BitBtn1Click() {
-    uint32_t ofs = 0;
-    try {
-        ofs = static_cast<uint32_t>(platform::BoxToInt(EditOfsAddr->Text()));
-    } catch (const platform::EConvertError&) {
-        SetModalResult(mrOk);
-        throw;
-    }
+    // A text that is no number raises the conversion error and the dialog waits for another: the
+    // file is never loaded at an offset the operator did not give.
+    const auto ofs = static_cast<uint32_t>(platform::BoxToInt(EditOfsAddr->Text()));
     // Not a byte of the file could go into the chip from an offset at or past its flash end.
     if (ofs >= std::min<uint32_t>(FlashSizeKB * 1024u, FlashBufSize)) {
         MessageDlg(SelLangStr("Binary Offset Address out of range!", "BIN文件偏移地址超出范围！"), mtWarning,

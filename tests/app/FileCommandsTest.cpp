@@ -427,6 +427,40 @@ TEST_F(FileCommands, AProjectTicksTheCountLimitExactlyWhenItWasSavedOn) {
     }
 }
 
+// A project file nobody may write is kept as it is, also for a user whom the system would let
+// write it anyway (root).
+TEST_F(FileCommands, SavingOverAProjectFileThatMayNotBeWrittenLeavesItAsItWas) {
+    namespace fs = std::filesystem;
+    TQuorinVyrPrg& w = StartWithChip("FM33LC046N");
+    Choose(Write("a.hex", HexRecord(0, {1})));
+    ClickWithMouse(w.SpdBtnOpen);
+    const std::string project = folder + "/kept.pzq";
+    Choose(project);
+    ASSERT_TRUE(ChooseItem(w.SavetoProjectFile1));
+    const std::vector<uint8_t> old = ReadBytes(project);
+    ASSERT_FALSE(old.empty());
+    fs::permissions(project, fs::perms(0444));
+    Choose(Write("b.hex", HexRecord(0, {2, 3})));
+    ClickWithMouse(w.SpdBtnOpen);
+    dialogs.Messages.clear();
+    const size_t logged = LogLines().size();
+    Choose(project);
+    ASSERT_TRUE(ChooseItem(w.SavetoProjectFile1));
+    ASSERT_EQ(dialogs.Messages.size(), 1u);
+    EXPECT_EQ(dialogs.Messages[0].Type, mtError);
+    EXPECT_EQ(dialogs.Messages[0].Text, "Cannot create file \"" + project + "\": Permission denied.");
+    const std::vector<std::string> lines = LogLines();
+    EXPECT_FALSE(HasLine({lines.begin() + static_cast<ptrdiff_t>(logged), lines.end()},
+                         "> 09:05:07 Created Project File : " + project));
+    EXPECT_EQ(ReadBytes(project), old);
+    EXPECT_EQ(static_cast<int>(fs::status(project).permissions()), 0444);
+    for (const auto& e : fs::directory_iterator(folder))
+        EXPECT_EQ(e.path().string().find(".~new"), std::string::npos) << e.path();
+    fs::permissions(project, fs::perms(0644));
+    ASSERT_TRUE(ChooseItem(w.SavetoProjectFile1));
+    EXPECT_NE(ReadBytes(project), old) << "a file that may be written is replaced";
+}
+
 TEST_F(FileCommands, TheCodeFlashImageSavedInEachFormatLoadsBackTheSame) {
     TQuorinVyrPrg& w = StartWithChip("FM33LC046N");
     ASSERT_TRUE(ClickChecked(*w.ChkBoxChip, true));
@@ -554,6 +588,44 @@ TEST_F(FileCommands, ARefusedLoadTakesTheFileAndItsChecksumsOffTheStatusBar) {
     EXPECT_EQ(DataLoaded, 0);
     EXPECT_EQ(w.StatusBar1->PanelText(0), "File CheckSum: ");
     EXPECT_EQ(w.StatusBar1->PanelText(2), "");
+}
+
+// A refused load shows nothing of its file, nor of the file before it, in either view.
+TEST_F(FileCommands, ARefusedLoadLeavesTheViewsEmpty) {
+    TQuorinVyrPrg& w = StartWithChip("FM33FR0510"); // with data flash
+    std::string badSum = HexRecord(0x10, {9, 9});
+    badSum[badSum.size() - 3] ^= 1;
+    const std::string good = Write("good.hex", HexRecord(0, Ramp(16, 1)));
+    const struct {
+        const char* name;
+        std::string content;
+        TSpeedButton* TQuorinVyrPrg::*button;
+    } cases[] = {
+        {"open sum.hex", HexRecord(0, {7, 7}) + badSum, &TQuorinVyrPrg::SpdBtnOpen},
+        {"open format.s19", "S1040000A556\r\n?bad\r\n", &TQuorinVyrPrg::SpdBtnOpen},
+        {"open a.txt", HexRecord(0, {1}), &TQuorinVyrPrg::SpdBtnOpen},
+        {"open missing.hex", "", &TQuorinVyrPrg::SpdBtnOpen},
+        {"load more sum.hex", badSum, &TQuorinVyrPrg::SpdBtnLoadMore},
+        {"load more missing.hex", "", &TQuorinVyrPrg::SpdBtnLoadMore},
+        {"open bad.pzq", "not a project", &TQuorinVyrPrg::SpdBtnLdPrj},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ChoosePart("FM33FR0510"); // a refused project leaves no chip
+        Choose(good);
+        ClickWithMouse(w.SpdBtnOpen);
+        ASSERT_EQ(DataLoaded, 1);
+        ASSERT_GT(w.HexViewer->RowCount(), 1);
+        const std::string name = std::string(c.name).substr(std::string(c.name).rfind(' ') + 1);
+        if (name.starts_with("missing"))
+            Choose(folder + "/" + name);
+        else
+            Choose(Write(name, c.content));
+        ClickWithMouse(w.*c.button);
+        ASSERT_EQ(DataLoaded, 0);
+        EXPECT_EQ(w.HexViewer->RowCount(), 1);
+        EXPECT_EQ(w.EEPDataView->RowCount(), 1);
+    }
 }
 
 // The data flash ends where the chip's does: of a longer binary it keeps what fits.
@@ -792,6 +864,38 @@ TEST_F(BinaryOffset, AfterTheOutOfRangeBoxTheDialogTakesANewOffsetOrCancelsTheLo
     EXPECT_EQ(FlashBuf[0], 0xFF) << "the file is never loaded at the start instead";
     EXPECT_EQ(FlashBuf[0x3FFF0], 0x42);
     EXPECT_EQ(FlashBuf[0x3FFFF], 0x42);
+    EXPECT_EQ(DataLoaded, 1);
+}
+
+TEST_F(BinaryOffset, AnOffsetThatIsNoNumberLoadsNothingUntilANumberIsTyped) {
+    TQuorinVyrPrg& w = StartWithChip("FM33LC046N");
+    Choose(Write("first.hex", HexRecord(0, {1, 2, 3})));
+    ClickWithMouse(w.SpdBtnOpen);
+    ASSERT_EQ(DataLoaded, 1);
+    const std::string bin = WriteBytes("img.bin", std::vector<uint8_t>(16, 0x42));
+    for (const char* typed : {"abc", "0x8O00"}) {
+        for (TSpeedButton* command : {w.SpdBtnOpen, w.SpdBtnLoadMore}) {
+            SCOPED_TRACE(typed);
+            dialogs.Messages.clear();
+            Choose(bin);
+            TypeOffsetsThenCancel({typed});
+            ClickWithMouse(command);
+            EXPECT_EQ(Boxes(),
+                      std::vector<std::string>{"'" + std::string(typed) + "' is not a valid integer value"});
+            EXPECT_FALSE(HasLine(LogLines(), "> 09:05:07 File \"" + bin + "\" has been loaded!"));
+            EXPECT_EQ(std::vector<uint8_t>(FlashBuf, FlashBuf + 4), (std::vector<uint8_t>{1, 2, 3, 0xFF}))
+                << "nothing is loaded at the start instead";
+            EXPECT_EQ(DataLoaded, 1);
+            EXPECT_EQ(ObjFileName, "first.hex");
+        }
+    }
+    dialogs.Messages.clear();
+    Choose(bin);
+    TypeOffsetsThenCancel({"abc", "0x8000"});
+    ClickWithMouse(w.SpdBtnOpen);
+    EXPECT_EQ(Boxes(), std::vector<std::string>{"'abc' is not a valid integer value"});
+    EXPECT_EQ(FlashBuf[0], 0xFF);
+    EXPECT_EQ(FlashBuf[0x8000], 0x42);
     EXPECT_EQ(DataLoaded, 1);
 }
 

@@ -180,7 +180,7 @@ TEST_F(ImageSums, ARefilledDataFlashViewWithProgrammingOnTakesTheWholeDataFlashI
     }
 }
 
-TEST_F(ImageSums, AReadBackImageIsLoggedWithoutTouchingTheImageChecksums) {
+TEST_F(ImageSums, AReadBackImageIsLoggedAndBecomesTheImageTheChecksumsSum) {
     const TBytes big = Pattern(512);
     const struct {
         const TBytes& image;
@@ -203,11 +203,21 @@ TEST_F(ImageSums, AReadBackImageIsLoggedWithoutTouchingTheImageChecksums) {
         FlashAcc32 = 7;
         w.ShowRdCodeChk();
         const uint32_t last = static_cast<uint32_t>(c.image.size() - 1);
-        EXPECT_EQ(LogLines(), (std::vector<std::string>{"", StrFmt(c.crcLine, CrcOf(c.image)),
-                                                        StrFmt(c.accLine, CalcAcc32(FlashBuf, 0, last))}));
-        EXPECT_EQ(FlashCrc16, 0x1111);
-        EXPECT_EQ(AllDataCrc16, 0x1111);
-        EXPECT_EQ(FlashAcc32, 7u);
+        const uint32_t acc = CalcAcc32(FlashBuf, 0, last);
+        EXPECT_EQ(LogLines(),
+                  (std::vector<std::string>{"", StrFmt(c.crcLine, CrcOf(c.image)), StrFmt(c.accLine, acc)}));
+        EXPECT_EQ(FlashCrc16, CrcOf(c.image));
+        EXPECT_EQ(AllDataCrc16, CrcOf(c.image)) << "no option bytes, no data flash loaded";
+        EXPECT_EQ(FlashAcc32, acc);
+        EXPECT_EQ(FlashAcc16, static_cast<uint16_t>(acc));
+        EXPECT_EQ(ChkSumReady, 5);
+        EXPECT_EQ(w.StatusBar1->PanelText(0),
+                  StrFmt(c.lang == platform::LANGID_EN_US ? "Chip CheckSum: 0x%04X" : "芯片总校验和: 0x%04X",
+                         CrcOf(c.image)));
+        EXPECT_EQ(
+            w.StatusBar1->PanelText(1),
+            StrFmt(c.lang == platform::LANGID_EN_US ? "Code CheckSum: 0x%04X" : "代码数据校验和: 0x%04X",
+                   CrcOf(c.image)));
         EXPECT_EQ(w.HexViewer->RowCount(), c.rows + 1);
         EXPECT_EQ(w.HexViewer->Cell(9, 1), c.ninthByte);
         EXPECT_EQ(w.HexViewer->Cell(17, 1), c.firstText);

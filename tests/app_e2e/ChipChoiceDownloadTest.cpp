@@ -30,11 +30,13 @@ class ChipChoiceDownload : public GangWindow {
         });
         QTest::mouseClick(window->DevButton, Qt::LeftButton);
     }
-    void OpenHex(const std::string& text, QWidget* button = nullptr) {
-        const std::string path = folder + "/app.hex";
+    std::string OpenHex(const std::string& text, QWidget* button = nullptr,
+                        const std::string& name = "app.hex") {
+        const std::string path = folder + "/" + name;
         std::ofstream(path, std::ios::binary) << text;
         dialogs.ChosenFile = path;
         QTest::mouseClick(button ? button : window->SpdBtnOpen, Qt::LeftButton);
+        return path;
     }
     // Downloads to the unit and gives the configuration block it received.
     zqsim::TCfgBlock Download() {
@@ -84,6 +86,45 @@ TEST_F(ChipChoiceDownload, AnotherChipUnloadsTheBytesOfTheImageSoALoadMoreBrings
     const auto differs = std::mismatch(code.begin(), code.end(), expected.begin()).first;
     EXPECT_TRUE(differs == code.end()) << "nothing of the file opened for the other chip; byte 0x" << std::hex
                                        << differs - code.begin() << " differs";
+}
+
+TEST_F(ChipChoiceDownload, AnotherChipUnloadsTheFilesNameAndSumSoALoadMoreNamesAndSumsOnlyItsOwn) {
+    ASSERT_NO_FATAL_FAILURE(StartWithUnit());
+    ChooseChip(*window, SeriesFM33LC0, 17);
+    OpenHex(":0400000001020304F2\r\n", nullptr, "A.HEX"); // sum 0x0A
+    ASSERT_EQ(ObjFileName, "A.HEX");
+    ChooseChip(*window, SeriesFM33LC0, 4);
+    ASSERT_EQ(DataLoaded, 0);
+    EXPECT_EQ(ObjFileName, "");
+    EXPECT_EQ(FileAcc32, 0u);
+    EXPECT_EQ(FileStartAdr, 0u);
+    EXPECT_EQ(FileEndAdr, 0u);
+    const std::string b = OpenHex(":04010000A1A2A3A471\r\n", window->SpdBtnLoadMore, "B.HEX"); // sum 0x28A
+    ASSERT_EQ(DataLoaded, 1);
+    EXPECT_TRUE(Logged("Object File ACC32 Checksum = 0x0000028A"));
+    EXPECT_EQ(window->StatusBar1->PanelText(2), b);
+    const zqsim::TCfgBlock block = Download();
+    EXPECT_EQ(std::string(block.begin() + 256, block.begin() + 262), std::string("B.HEX\0", 6))
+        << "the block names the file loaded for this chip";
+}
+
+// The data-flash image goes with the chip too: the next chip's data flash gets nothing of it.
+TEST_F(ChipChoiceDownload, AnotherChipUnloadsTheDataFlashImageSoALoadMoreSendsNoneOfIt) {
+    ASSERT_NO_FATAL_FAILURE(StartWithUnit());
+    ChooseChip(*window, SeriesFM33FR0, 0);
+    ASSERT_EQ(EepSize, 8192);
+    // Code at 0, four data-flash bytes at 0xA0000000.
+    OpenHex(":0400000001020304F2\r\n:02000004A0005A\r\n:04000000D1D2D3D4B2\r\n");
+    ASSERT_EQ(EepBuf[0], 0xD1);
+    ChooseChip(*window, SeriesFM33FR0, 1);
+    ASSERT_EQ(ChipName, "FM33FR0410");
+    ASSERT_GT(EepSize, 0);
+    OpenHex(":04010000A1A2A3A471\r\n", window->SpdBtnLoadMore);
+    ASSERT_EQ(DataLoaded, 1);
+    Download();
+    const TBytes data = gang->Unit(0).DownloadedData();
+    EXPECT_TRUE(std::all_of(data.begin(), data.end(), [](uint8_t b) { return b == 0xFF; }))
+        << "no byte of the earlier chip's data flash reaches the unit";
 }
 
 TEST_F(ChipChoiceDownload, NoByteOfARecordRunningPastTheDataFlashReachesTheUnit) {

@@ -229,7 +229,8 @@ TEST_F(PrjFileTest, SavedProjectLoadsBackEveryValueItCarries) {
     EXPECT_EQ(loaded.Cfg, saved.Cfg);
     EXPECT_EQ(FlashEndAdr, 16u * 256 - 1);
     EXPECT_EQ(EepEndAdr, 0x1FFFE000u + 2048 - 1);
-    EXPECT_EQ(CfgEndAdr, 0x1FFFFC00u + 512 - 1);
+    EXPECT_EQ(CfgEndAdr, 0x1FFFFC00u + 256 - 1) << "the option-byte page";
+    EXPECT_EQ(CfgSize, 512);
     EXPECT_EQ(Boxes.Texts, std::vector<std::string>{"Project File Open Success!"});
     EXPECT_EQ(Log.Lines.back(), "Project File Open Success!");
 }

@@ -42,18 +42,27 @@ TEST_F(OffsetDialog, EveryShowingStartsAtTheCodeAreaAndOkTakesTheTypedOffset) {
     EXPECT_EQ(BinLoadOfs, 0x100u);
 }
 
-TEST_F(OffsetDialog, TextThatIsNoNumberShowsTheConversionErrorAndKeepsTheStartOffset) {
+TEST_F(OffsetDialog, TextThatIsNoNumberShowsTheConversionErrorAndTheDialogWaitsForANumber) {
     TFormOfsAddr form(nullptr);
     FlashStartAdr = 0;
-    EXPECT_EQ(RunModal(form,
-                       [&] {
-                           TypeOver(*form.EditOfsAddr, "0x8G00");
-                           QTest::mouseClick(form.BitBtn1, Qt::LeftButton);
-                       }),
-              mrOk);
-    EXPECT_FALSE(StillOpen);
-    EXPECT_EQ(Texts(), std::vector<std::string>{"'0x8G00' is not a valid integer value"});
-    EXPECT_EQ(BinLoadOfs, 0u);
+    for (const char* typed : {"0x8G00", "abc", "0x8O00"}) {
+        Boxes.Messages.clear();
+        bool openAfterError = false;
+        EXPECT_EQ(RunModal(form,
+                           [&] {
+                               TypeOver(*form.EditOfsAddr, typed);
+                               QTest::mouseClick(form.BitBtn1, Qt::LeftButton);
+                               openAfterError = form.isVisible();
+                               TypeOver(*form.EditOfsAddr, "0x100");
+                               QTest::mouseClick(form.BitBtn1, Qt::LeftButton);
+                           }),
+                  mrOk)
+            << typed;
+        EXPECT_TRUE(openAfterError) << typed;
+        EXPECT_EQ(Texts(),
+                  std::vector<std::string>{"'" + std::string(typed) + "' is not a valid integer value"});
+        EXPECT_EQ(BinLoadOfs, 0x100u) << typed;
+    }
 }
 
 TEST_F(OffsetDialog, AnOffsetOutsideTheChipIsRefusedAndTheDialogWaitsForAnother) {
