@@ -906,6 +906,9 @@ TEST_F(UnattendedRun, OnlyTheFirstUpgradeOfAUnitHoldsTheSearchDeadline) {
     }
     EXPECT_FALSE(window->Timer2->Enabled());
     EXPECT_LE(ticks, 401) << "20 s after the end of the first upgrade";
+    window->Timer1Timer();
+    EXPECT_TRUE(ResultFile().empty()) << "the run's end closes no port in the middle of an upgrade";
+    EXPECT_TRUE(window->isVisible());
     FmWrUnitBusy[0] = 0;
     window->Timer1Timer();
     EXPECT_EQ(ResultFile(), "Download Failed, Error=0x51.\r\n");
@@ -1224,7 +1227,8 @@ TEST_F(RollCall, AnUpgradeOfAUnitBackLateIsNeverCutShort) {
         ReleaseAnswers(1);
         ASSERT_TRUE(PumpUntil([] { return DevLinked[UnitOnPort("COM4")] == 1; }));
         ASSERT_TRUE(StepTo(30, settled));
-        ASSERT_GE(back.RequestCount(TSimReq::Probe), 1u) << "probed again once it was back";
+        ASSERT_TRUE(PumpUntil([&] { return back.RequestCount(TSimReq::Probe) >= 1; }))
+            << "probed again once it was back";
         held.clear();
         ReleaseAnswers(0);
         ASSERT_TRUE(RunUntilClosed(settled)) << "the run must end";
