@@ -1102,6 +1102,7 @@ class RollCall : public UnattendedRun {
         NextCase();
         devices.reset();
         ttyOf.clear();
+        silentLines.clear();
         ::setenv("ZQ_DEVICE_ROOT", root.c_str(), 1);
         std::filesystem::remove(folder + "/ZQ100VYR.FWR");
     }
@@ -1114,10 +1115,15 @@ class RollCall : public UnattendedRun {
         gang->Unit(i).ClearFaults();
         gang->Unit(i).SendRaw({});
     }
-    // Unit i's line drops: its adapter is gone (the link leads nowhere) unless `keepLink`.
-    void DropLine(int i, bool keepLink = false) {
+    // Unit i's line drops: its adapter is gone, the link leads nowhere (and to no other process's
+    // pty). Or, `stillListed`, its port stays: a line that nobody answers takes the link's place.
+    void DropLine(int i, bool stillListed = false) {
         const std::string port = gang->ComName(i);
-        if (!keepLink) std::filesystem::remove(gang->LinkPath(i));
+        std::filesystem::remove(gang->LinkPath(i));
+        if (stillListed) {
+            silentLines.push_back(std::make_unique<fakedev::TPty>());
+            std::filesystem::create_symlink(silentLines.back()->SlavePath(), gang->LinkPath(i));
+        }
         gang->Unit(i).HangUp();
         ASSERT_TRUE(PumpUntil([&] { return CommArr[UnitOnPort(port)]->Handle() == 0; }));
     }
@@ -1171,6 +1177,7 @@ class RollCall : public UnattendedRun {
 
     std::optional<fakedev::TDeviceRoot> devices;
     std::map<int, std::string> ttyOf; // the tty of a unit plugged in again
+    std::vector<std::unique_ptr<fakedev::TPty>> silentLines;
     int replugs = 0;
 };
 
@@ -1336,7 +1343,7 @@ TEST_F(RollCall, AUnitLostForGoodFailsTheRunWithItsPortNamed) {
     const struct {
         const char* what;
         std::vector<int> lost; // in the order their lines drop
-        bool keepLink;
+        bool stillListed;
     } cases[] = {
         {"the first", {0}, false},
         {"the second", {1}, false},
@@ -1354,9 +1361,12 @@ TEST_F(RollCall, AUnitLostForGoodFailsTheRunWithItsPortNamed) {
             int unitOf[3];
             for (int i = 0; i < 3; ++i)
                 unitOf[i] = UnitOnPort(gang->ComName(i));
-            for (const int i : c.lost)
-                DropLine(i, c.keepLink);
-            ASSERT_TRUE(RunUntilClosed([] { return OpenPortsAnswered(); })) << "the run must end";
+            std::set<std::string> silent; // their lines answer nothing
+            for (const int i : c.lost) {
+                DropLine(i, c.stillListed);
+                if (c.stillListed) silent.insert(gang->ComName(i));
+            }
+            ASSERT_TRUE(RunUntilClosed([&] { return OpenPortsAnswered(silent); })) << "the run must end";
             EXPECT_EQ(ResultFile(), NoUnitCode);
             for (int i = 0; i < 3; ++i) {
                 const bool lost = std::find(c.lost.begin(), c.lost.end(), i) != c.lost.end();
