@@ -18,6 +18,7 @@
 #include "StrFmt.h"
 #include "UnitLog.h"
 #include "UnitProgress.h"
+#include "UnitRoll.h"
 #include "UnitTimer.h"
 
 namespace {
@@ -67,11 +68,15 @@ bool AwaitsIdentification(int unit) {
     return !DevLinked[unit] && !FmWrUnitBusy[unit] && !FmWrNoEffectOn(static_cast<uint8_t>(unit));
 }
 
-// The unit that the last search gave the port, or -1.
-int SearchedUnitOn(const std::string& port, int searchedPorts) {
-    for (int u = 0; u < searchedPorts; ++u)
-        if (ComPortName[u] == port) return u;
-    return -1;
+uint8_t VerdictCode(TRollVerdict verdict) {
+    switch (verdict) {
+    case TRollVerdict::rvNone:
+        return 0;
+    case TRollVerdict::rvLostBeforeDownload:
+        return ceDnldFailed;
+    default:
+        return ceNoUnit;
+    }
 }
 
 void LogNoAnswer(const std::string& port, uint8_t unit) {
@@ -85,8 +90,9 @@ void TQuorinVyrPrg::BindDevSearchHandlers() {
     Timer1->OnTimer = [this] { Timer1Timer(); };
     Timer2->OnTimer = [this] { Timer2Timer(); };
     BitBtnFindDev->OnClick = [this] {
-        // The operator's own search: a unit may be upgraded once more.
+        // The operator's own search: a unit may be upgraded once more, and the roll starts anew.
         ForgetFmWrUpgrades();
+        StartUnitRoll();
         BitBtnFindDevClick();
     };
     StartOfflineProgrm1->OnClick = [this] { StartOfflineProgrm1Click(); };
@@ -109,10 +115,21 @@ void TQuorinVyrPrg::BitBtnFindDevClick() {
     }
     ComboBoxCOM->ClearItems();
     portsNamed_ = FindDevPorts();
+    if (CmdLinMode && !portsNamed_) KeepRollPortsListed();
     LayoutGauges(TotDev);
     // An unattended run cannot wait for a unit that the connection file gives no port.
     if (CmdLinMode && portsNamed_ && !CheckNamedPorts()) return;
     SearchDevices();
+}
+
+void TQuorinVyrPrg::KeepRollPortsListed() {
+    for (const TRollEntry& e : TheRoll().Ports) {
+        bool listed = false;
+        for (int i = 0; i < ComboBoxCOM->ItemCount() && !listed; ++i)
+            listed = ComboBoxCOM->Item(i) == e.Port;
+        if (!listed && ComboBoxCOM->ItemCount() < MaxUnits) ComboBoxCOM->AddItem(e.Port);
+    }
+    if (ComboBoxCOM->ItemCount() > 0) TotDev = UnitCountOf(ComboBoxCOM->ItemCount());
 }
 
 bool TQuorinVyrPrg::CheckNamedPorts() {
@@ -227,17 +244,12 @@ bool TQuorinVyrPrg::SearchDeadlinePassed() {
 
 void TQuorinVyrPrg::EndSearchAtDeadline() {
     Timer2->SetEnabled(false);
-    int linked = 0;
-    bool answeredMissing = false;
-    for (int u = 0; u < UnitsInUse(); ++u) {
-        if (DevLinked[u]) {
-            ++linked;
-            continue;
-        }
+    const TRollCallResult roll = CallTheRoll();
+    for (int u = 0; u < searchedPorts_; ++u) {
+        if (roll.Linked[u]) continue;
         const auto unit = static_cast<uint8_t>(u);
-        const bool noEffect = FmWrNoEffectOn(unit);
-        answeredMissing = answeredMissing || noEffect || lostPorts_.count(ComPortName[u]) > 0;
-        if (noEffect)
+        const bool notUpgradable = roll.OnRoll[u] && roll.Mark[u] == TRollMark::rmNotUpgradable;
+        if (notUpgradable)
             LogUnitMsg(StrFmt(SelLangStr("The programmer in %s answered but could not be upgraded!",
                                          "%s 的编程器已响应，但无法升级！")
                                   .c_str(),
@@ -245,15 +257,35 @@ void TQuorinVyrPrg::EndSearchAtDeadline() {
                        unit);
         else
             LogNoAnswer(ComPortName[u], unit);
+        // A programmer that answered and is missing fails the run, also on detected ports.
+        if (roll.OnRoll[u])
+            RollGiveVerdict(ComPortName[u],
+                            notUpgradable ? TRollVerdict::rvNotUpgradable : TRollVerdict::rvNoAnswer);
     }
+    if (searchedPorts_ == 0) AddInfoMsg(SelLangStr("No available COM port", "无可用的串口"));
     // Units the operator named must all be there. Detected ports may include other devices, so the
     // run goes on with the units that answered; a programmer that answered fails it after them.
-    if (portsNamed_ || linked == 0) {
+    if (portsNamed_ || roll.LinkedCount == 0) {
         CmdLinFail(ceNoUnit);
         return;
     }
-    if (answeredMissing) HoldMissedCode(ceNoUnit);
     RunCmdLine();
+}
+
+TQuorinVyrPrg::TRollCallResult TQuorinVyrPrg::CallTheRoll() const {
+    TRollCallResult result;
+    const TUnitRoll& roll = TheRoll();
+    for (const TRollEntry& e : roll.Ports) {
+        if (e.Linked) ++result.LinkedCount;
+        for (int u = 0; u < searchedPorts_; ++u) {
+            if (ComPortName[u] != e.Port) continue;
+            result.OnRoll[u] = true;
+            result.Linked[u] = e.Linked;
+            result.Mark[u] = e.Mark;
+        }
+    }
+    result.MissedCode = VerdictCode(roll.First);
+    return result;
 }
 
 void TQuorinVyrPrg::Timer1Timer() {
@@ -265,17 +297,19 @@ void TQuorinVyrPrg::Timer1Timer() {
     for (int u = 0; u < MaxUnits; ++u)
         if (upgrading[u] && !UnitBusy[u]) AbandonFmWrUpgrade(static_cast<uint8_t>(u));
     if (runEnded_) return;
-    // Measured against the downloads started; a unit identified and lost before them is a failed one.
-    const bool success =
-        CmdLinAutoClose && cmdLineDnlds_ > 0 && DnldDoneCnt >= cmdLineDnlds_ && missedCode_ == 0;
+    // Measured against the downloads started; a programmer that answered and misses its download
+    // fails the run with the code the roll gives it.
+    const uint8_t missed = CallTheRoll().MissedCode;
+    const bool success = CmdLinAutoClose && cmdLineDnlds_ > 0 && DnldDoneCnt >= cmdLineDnlds_ && missed == 0;
     // An earlier failure keeps its code.
-    if (UnattendedDnldFailed()) CmdLinFail(missedCode_ ? missedCode_ : uint8_t{ceDnldFailed});
-    if (CmdLinFailed() || success) EndUnattendedRun();
+    if (UnattendedDnldFailed(missed)) CmdLinFail(missed ? missed : uint8_t{ceDnldFailed});
+    // The end closes every port: never in the middle of a unit's upgrade.
+    if ((CmdLinFailed() || success) && !AnyUnitUpgrading()) EndUnattendedRun();
 }
 
-bool TQuorinVyrPrg::UnattendedDnldFailed() const {
+bool TQuorinVyrPrg::UnattendedDnldFailed(uint8_t missedCode) const {
     if (!CmdLinAutoClose) return false;
-    if ((DnldFailCnt > 0 || missedCode_) && DnldDoneCnt + DnldFailCnt >= cmdLineDnlds_) return true;
+    if ((DnldFailCnt > 0 || missedCode) && DnldDoneCnt + DnldFailCnt >= cmdLineDnlds_) return true;
     return cmdLineRan_ && cmdLineDnlds_ == 0;
 }
 
@@ -310,8 +344,10 @@ void TQuorinVyrPrg::Timer2Timer() {
         FindDevReq = 0;
         if (!RunDevSearch()) return;
     }
-    // An upgrade still running keeps the timer on: its unit is searched again once it has ended.
-    if (DevCount >= TotDev && FmWrBusy == 0) {
+    // An upgrade still running keeps the timer on: its unit is searched again once it has ended. An
+    // unattended run waits until as many programmers are linked at once as are in use.
+    const int ready = CmdLinMode ? CallTheRoll().LinkedCount : DevCount;
+    if (ready >= TotDev && FmWrBusy == 0) {
         Timer2->SetEnabled(false);
         if (CmdLinMode) RunCmdLine();
         return;
@@ -331,35 +367,12 @@ void TQuorinVyrPrg::Timer2Timer() {
 
 void TQuorinVyrPrg::RunCmdLine() {
     cmdLineRan_ = true;
+    RollHandOver();
     if (CmdLineRunner) CmdLineRunner();
     // The runner starts every download at once; what it started is known on its return.
     cmdLineDnlds_ = DnldDoneCnt + DnldFailCnt;
     for (int u = 0; u < MaxUnits; ++u)
         if (UnitBusy[u] && IsDnldStep(PendCmd[u])) ++cmdLineDnlds_;
-    HoldLostUnits();
-}
-
-void TQuorinVyrPrg::HoldLostUnits() {
-    for (const auto& [port, lostAs] : lostPorts_) {
-        const int u = SearchedUnitOn(port, searchedPorts_);
-        if (u >= 0 && DevLinked[u] == 1) continue; // identified again
-        if (u < 0) {
-            // Gone from the detected ports at a later search: it never answered that search.
-            LogNoAnswer(port, lostAs);
-            HoldMissedCode(ceNoUnit);
-            continue;
-        }
-        LogUnitMsg(StrFmt(SelLangStr("The programmer in %s was lost before its download!",
-                                     "%s 的编程器在下载前断开！")
-                              .c_str(),
-                          port.c_str()),
-                   static_cast<uint8_t>(u));
-        HoldMissedCode(ceDnldFailed);
-    }
-}
-
-void TQuorinVyrPrg::HoldMissedCode(uint8_t code) {
-    if (missedCode_ == 0) missedCode_ = code;
 }
 
 void TQuorinVyrPrg::SPCommReceiveData(int unit, const uint8_t* buffer, uint16_t length) {
@@ -379,9 +392,9 @@ void TQuorinVyrPrg::SPCommReceiveError(int unit, uint32_t) {
 void TQuorinVyrPrg::SPCommRequestHangup(int unit) {
     const auto u = static_cast<uint8_t>(unit);
     ClosePortIfOpen(u);
-    // Identified by the search of an unattended run that has not handed over yet: it will miss
-    // its download unless it is identified again.
-    if (CmdLinMode && !cmdLineRan_ && DevLinked[u] == 1) lostPorts_[ComPortName[u]] = u;
+    // A programmer that answered is lost until it answers again; by its port, never the port box's
+    // item u (an earlier hang-up may have shifted the items).
+    RollHungUp(u);
     DevLinked[u] = 0;
     if (FmWrUnitBusy[u]) AbandonFmWrUpgrade(u);
     EndFmWrSession(u);

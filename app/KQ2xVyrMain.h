@@ -267,7 +267,7 @@ class TQuorinVyrPrg : public TForm, public IMainWindowLink {
     void OpenUnitPort(int unit, const std::string& portName);
     void ProbeOpenPorts();
     void RemovePortBoxItem(const std::string& portName);
-    bool UnattendedDnldFailed() const;
+    bool UnattendedDnldFailed(uint8_t missedCode) const;
     void EndUnattendedRun();
     // A device search; in command-line mode one that raises, or a connection file that names no
     // port for a unit in use, ends the run instead. False then.
@@ -282,9 +282,19 @@ class TQuorinVyrPrg : public TForm, public IMainWindowLink {
     // Counts the 50 ms ticks without progress of the search.
     bool SearchDeadlinePassed();
     void EndSearchAtDeadline();
-    // At the hand-over: every lost programmer that has not come back misses its download.
-    void HoldLostUnits();
-    void HoldMissedCode(uint8_t code);
+    // What the run's roll call says, for the hand-over, the search's deadline and the run's end:
+    // the programmers linked now, by unit of the last search whether its port is on the roll, is
+    // linked and how it answered, and the code of the first programmer that misses its download.
+    struct TRollCallResult {
+        int LinkedCount = 0;
+        bool OnRoll[MaxUnits] = {}, Linked[MaxUnits] = {};
+        TRollMark Mark[MaxUnits] = {};
+        uint8_t MissedCode = 0;
+    };
+    TRollCallResult CallTheRoll() const;
+    // Command-line mode, detected ports: a port on the roll that the detection missed (another
+    // program holds it, its unit restarts) is listed all the same, so the search goes on probing it.
+    void KeepRollPortsListed();
     // Once per run; in command-line mode a failure goes to the information log, never into a box.
     // False when the log could not be written.
     bool WriteRunLog();
@@ -306,13 +316,6 @@ class TQuorinVyrPrg : public TForm, public IMainWindowLink {
     // file has been written.
     bool cmdLineRan_ = false;
     int cmdLineDnlds_ = 0;
-    // Programmers identified by the run's search and lost (hung up) before the hand-over, by port
-    // name with the unit number they had; kept for the run's whole search, since a search after
-    // upgrades may give detected ports other units or none.
-    std::map<std::string, uint8_t> lostPorts_;
-    // From the hand-over on: the code that programmers which answered and miss their download give
-    // the run once the other units have ended; 0 when none.
-    uint8_t missedCode_ = 0;
     bool runEnded_ = false;
     bool logWritten_ = false;
     int exitStatus_ = 0;

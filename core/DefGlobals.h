@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "UnitTypes.h"
 #include "WindowLinks.h"
@@ -21,6 +22,22 @@ struct TFmWrRecord {
     std::set<std::string> DonePorts;
     uint8_t NoEffect[UnitSlots];
     TFmWrFirst First[UnitSlots];
+};
+
+// The roll call of an unattended run's search: the ports on which a programmer answered, with what
+// became of it; kept by link/UnitRoll alone.
+struct TRollEntry {
+    std::string Port;
+    TRollMark Mark;
+    bool Linked;  // identified in this search and on its line since
+    bool Counted; // DevCount holds it in this search (a unit counts once, however often it answers)
+    bool Lost;    // its line hung up after it answered; it is back once it answers again
+    TRollVerdict Verdict;
+};
+struct TUnitRoll {
+    std::vector<TRollEntry> Ports; // in the order of their first answer
+    bool HandedOver;               // the run went on to its downloads
+    TRollVerdict First;            // the first verdict given: the run's code
 };
 
 struct TDefGlobalsData {
@@ -62,6 +79,7 @@ struct TDefGlobalsData {
     uint8_t DevLinked[UnitSlots], PendCmd[UnitSlots], UnitBusy[UnitSlots], TimedGauge[UnitSlots];
     uint8_t AutoSeq[UnitSlots], FmWrUnitBusy[UnitSlots];
     TFmWrRecord FmWrRecord;
+    TUnitRoll UnitRoll;
     uint16_t RxTimeOut[UnitSlots], RxLen[UnitSlots], BlkCnt[UnitSlots], BlkTotal[UnitSlots];
     uint32_t OkCnt[UnitSlots], NgCnt[UnitSlots];
     // Serial-number settings and number of the unit's current run
@@ -78,9 +96,6 @@ struct TDefGlobalsData {
     std::string AppDir;
     ILogMemo* LogMemo;
     uint8_t TotDev, DevCount, DnldDoneCnt, FindDevReq;
-    // The units that DevCount holds: a unit counts once per search, however often it is identified
-    // (one whose line drops and comes back is still one unit).
-    uint8_t DevCounted[UnitSlots];
     // Units whose download ended failed (result code, time-out, receive error)
     uint8_t DnldFailCnt;
     uint8_t CmdLinMode, CmdLinErrFlag, CmdLinErrCode, CmdLinAutoClose;
@@ -163,6 +178,7 @@ ZQ_GLOBAL(TimedGauge);
 ZQ_GLOBAL(AutoSeq);
 ZQ_GLOBAL(FmWrUnitBusy);
 ZQ_GLOBAL(FmWrRecord);
+ZQ_GLOBAL(UnitRoll);
 ZQ_GLOBAL(RxTimeOut);
 ZQ_GLOBAL(RxLen);
 ZQ_GLOBAL(BlkCnt);
@@ -180,7 +196,6 @@ ZQ_GLOBAL(AppDir);
 ZQ_GLOBAL(LogMemo);
 ZQ_GLOBAL(TotDev);
 ZQ_GLOBAL(DevCount);
-ZQ_GLOBAL(DevCounted);
 ZQ_GLOBAL(DnldDoneCnt);
 ZQ_GLOBAL(DnldFailCnt);
 ZQ_GLOBAL(FindDevReq);

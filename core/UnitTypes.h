@@ -53,6 +53,16 @@ struct TSnRun {
     uint32_t Span;
 };
 
+// How a programmer answered the search of an unattended run, as its roll call keeps it.
+enum class TRollMark : uint8_t {
+    rmIdentified,    // linked with its firmware (the current one, or an older one no valid file replaces)
+    rmUpgrading,     // an older firmware or the generic model, being upgraded
+    rmNotUpgradable, // it answered but could not be upgraded (the generic model without a valid
+                     // firmware file, or still older after its port's upgrade)
+};
+// Why a programmer that answered misses its download.
+enum class TRollVerdict : uint8_t { rvNone, rvNoAnswer, rvNotUpgradable, rvLostBeforeDownload };
+
 // Sizes of the static buffers.
 constexpr uint32_t FlashBufSize = 0x200000; // 2 MiB code image
 constexpr uint32_t EepBufSize = 0x10000;    // 64 KiB data-flash image

@@ -14,6 +14,7 @@
 #include "LanguagSX.h"
 #include "StrFmt.h"
 #include "UnitLog.h"
+#include "UnitRoll.h"
 
 namespace {
 constexpr uint8_t IgnoredTag = 0xFA;
@@ -148,8 +149,7 @@ bool VersionOlder(const std::vector<uint8_t>& token) {
 }
 
 void LinkUnit(const char* devText, uint8_t unit) {
-    if (!DevCounted[unit]) ++DevCount;
-    DevCounted[unit] = 1;
+    RollIdentified(unit);
     DevLinked[unit] = 1;
     PendCmd[unit] = pcNone;
     RxTimeOut[unit] = LinkedTimeOut;
@@ -239,8 +239,7 @@ bool GetRxFrame(uint16_t& pos, uint16_t& frameLen, uint8_t unit) {
 }
 
 void StartDevCount() {
-    DevCount = 0;
-    std::fill(std::begin(DevCounted), std::end(DevCounted), uint8_t{0});
+    RollNewSearch();
 }
 
 void HdlDevIdReply(uint16_t frameLen, uint8_t unit) {
@@ -255,16 +254,21 @@ void HdlDevIdReply(uint16_t frameLen, uint8_t unit) {
     char name[DevNameBufLen];
     FillNameBuf(name, ThisModel);
     const uint8_t r = ChkDevIdReply(reply, decLen, name, DevTextOfs);
+    char generic[DevNameBufLen];
+    FillNameBuf(generic, GenericModel);
+    const bool isGeneric = r != IdMatch && r != IdOlderFirmware &&
+                           ChkDevIdReplyNoVer(reply, decLen, generic, DevTextOfs) == IdMatch;
+    // Too late for the run's downloads: nothing starts, the roll tells.
+    if (RollHandedOver() && (r == IdMatch || r == IdOlderFirmware || isGeneric)) {
+        RollAnsweredLate(unit);
+        return;
+    }
     const bool upgradedBefore = FmWrUpgradedOnPort(unit);
     if (r == IdMatch || (r == IdOlderFirmware && !upgradedBefore)) {
         LinkUnit(name, unit);
         if (r == IdOlderFirmware) StartFmWrUpgrade(unit);
         return;
     }
-    char generic[DevNameBufLen];
-    FillNameBuf(generic, GenericModel);
-    const bool isGeneric =
-        r != IdOlderFirmware && ChkDevIdReplyNoVer(reply, decLen, generic, DevTextOfs) == IdMatch;
     if (r == IdOlderFirmware || (isGeneric && upgradedBefore))
         RefuseUnupgraded(unit);
     else if (isGeneric && FmWrValid == 1)

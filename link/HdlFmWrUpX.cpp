@@ -15,6 +15,7 @@
 #include "StrFmt.h"
 #include "UnitLog.h"
 #include "UnitProgress.h"
+#include "UnitRoll.h"
 
 namespace {
 constexpr char FmWrMagic[] = "DaxFmWr";
@@ -138,6 +139,7 @@ void StartFmWrUpgrade(uint8_t unit) {
     FmWrUnitBusy[unit] = 1;
     FmWrRecord.DonePorts.insert(ComPortName[unit]);
     FmWrRecord.NoEffect[unit] = 0;
+    RollUpgrading(unit);
     DevLinked[unit] = 1;
     PendCmd[unit] = pcFmWrUpgrade;
     TimedGauge[unit] = 0;
@@ -222,6 +224,7 @@ bool FmWrUpgradedOnPort(uint8_t unit) {
 
 void SetFmWrNoEffect(uint8_t unit) {
     FmWrRecord.NoEffect[unit] = 1;
+    RollNotUpgradable(unit);
 }
 
 bool FmWrNoEffectOn(uint8_t unit) {

@@ -58,17 +58,18 @@ class GangWindow : public ::testing::Test {
         ResetSharedState();
     }
 
-    // Units on COM1.., named in the program folder's ConfigQkt.ini.
-    void Plug(const std::vector<zqsim::TSimConfig>& cfgs) {
-        gang = std::make_unique<zqsim::TSimGang>(root, cfgs);
+    // Units on COM<firstCom>.., named in the program folder's ConfigQkt.ini.
+    void Plug(const std::vector<zqsim::TSimConfig>& cfgs, int firstCom = 1) {
+        gang = std::make_unique<zqsim::TSimGang>(root, cfgs, firstCom);
         ASSERT_TRUE(gang->WriteConnectionFile(folder + "/ConfigQkt.ini"));
     }
     void Plug(int count, const zqsim::TSimConfig& cfg = {}) {
         Plug(std::vector<zqsim::TSimConfig>(static_cast<size_t>(count), cfg));
     }
     // Units behind USB serial adapters that port detection finds (there is no connection file).
-    void PlugDetected(const fakedev::TDeviceRoot& devices, const std::vector<zqsim::TSimConfig>& cfgs) {
-        gang = std::make_unique<zqsim::TSimGang>(devices.Root().string(), cfgs);
+    void PlugDetected(const fakedev::TDeviceRoot& devices, const std::vector<zqsim::TSimConfig>& cfgs,
+                      int firstCom = 1) {
+        gang = std::make_unique<zqsim::TSimGang>(devices.Root().string(), cfgs, firstCom);
         devices.MakeSysTree();
         for (int i = 0; i < gang->Count(); ++i)
             AddDetectedTty(devices, i, "ttyUSB" + std::to_string(i));

@@ -1,7 +1,12 @@
 // The end of an unattended run: the hand-over to the command-line runner once every unit in use
 // has answered, and the result file with the close of the window.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <map>
 #include <optional>
+#include <set>
 
 #include "ConfigLog.h"
 #include "GangWindowFixture.h"
@@ -365,6 +370,9 @@ TEST_F(UnattendedRun, AConnectionFileThatGivesAUnitInUseNoPortOfItsOwnEndsTheRun
          platform::LANGID_ZH_CN},
         {"a port named twice", "x\n[Connection]\nTOTDEV=2\nDEV1=COM1\nDEV2=COM1\n", {"C2" + twice}},
         {"named twice in another case", "x\n[Connection]\nTOTDEV=2\nDEV1=COM1\nDEV2=com1\n", {"C2" + twice}},
+        {"named again after another port",
+         "x\n[Connection]\nTOTDEV=3\nDEV1=COM1\nDEV2=COM2\nDEV3=COM1\n",
+         {"C3" + twice}},
         {"three units on one port",
          "x\n[Connection]\nTOTDEV=3\nDEV1=COM1\nDEV2=COM1\nDEV3=COM1\n",
          {"C2" + twice, "C3" + twice}},
@@ -692,30 +700,6 @@ TEST_F(UnattendedRun, TheOperatorsFindDeviceForgetsTheUpgrades) {
     EXPECT_TRUE(PumpUntil([&] { return UpgradesOfUnit1() == 2; })) << "the operator's search";
 }
 
-// A unit identified by the search and lost before its download is a failed download, once the
-// others have ended.
-TEST_F(UnattendedRun, AUnitLostBeforeItsDownloadFailsTheRunOnceTheOthersHaveEnded) {
-    for (const bool named : {true, false}) {
-        SCOPED_TRACE(named ? "ConfigQkt.ini" : "detected ports");
-        std::optional<fakedev::TDeviceRoot> devices; // it stands in for the device root while it lives
-        std::filesystem::remove(folder + "/ConfigQkt.ini");
-        if (named)
-            Plug(2, ChipUnit());
-        else
-            PlugDetected(devices.emplace(), 2, ChipUnit());
-        Begin();
-        ASSERT_TRUE(Step([] { return DevCount == 2; }));
-        gang->Unit(1).HangUp();
-        ASSERT_TRUE(PumpUntil([] { return DevLinked[0] == 0 || DevLinked[1] == 0; }));
-        ASSERT_TRUE(RunUntilClosed([] { return true; }));
-        EXPECT_EQ(ResultFile(), "Download Failed, Error=0x50.\r\n");
-        EXPECT_EQ(gang->Unit(0).RequestCount(TSimReq::DnldCfg), 1u);
-        EXPECT_EQ(gang->Unit(0).DownloadedCode().size(), 0x8000u) << "the other unit got its whole download";
-        EXPECT_LE(VirtualMs(), 1000u);
-        NextCase();
-    }
-}
-
 } // namespace
 
 namespace {
@@ -922,6 +906,9 @@ TEST_F(UnattendedRun, OnlyTheFirstUpgradeOfAUnitHoldsTheSearchDeadline) {
     }
     EXPECT_FALSE(window->Timer2->Enabled());
     EXPECT_LE(ticks, 401) << "20 s after the end of the first upgrade";
+    window->Timer1Timer();
+    EXPECT_TRUE(ResultFile().empty()) << "the run's end closes no port in the middle of an upgrade";
+    EXPECT_TRUE(window->isVisible());
     FmWrUnitBusy[0] = 0;
     window->Timer1Timer();
     EXPECT_EQ(ResultFile(), "Download Failed, Error=0x51.\r\n");
@@ -1070,6 +1057,361 @@ TEST_F(UnattendedRun, WithOrWithoutAConnectionFileAUnitThatAnsweredIsNeverDroppe
             ::setenv("ZQ_DEVICE_ROOT", root.c_str(), 1);
         }
     }
+}
+
+} // namespace
+
+namespace {
+
+using zqsim::TSimConfig;
+
+// Another program holding a tty open, as a modem prober does right after a unit restarts: the
+// search finds the port in use.
+class THeldTty {
+  public:
+    explicit THeldTty(const std::string& path) {
+        fd_ = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        // Without the right to open a tty that the window holds exclusively, a path handle stands
+        // for the other program: the tty counts as in use all the same.
+        if (fd_ < 0) fd_ = ::open(path.c_str(), O_PATH | O_CLOEXEC);
+    }
+    ~THeldTty() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    THeldTty(const THeldTty&) = delete;
+    THeldTty& operator=(const THeldTty&) = delete;
+    bool Held() const { return fd_ >= 0; }
+
+  private:
+    int fd_ = -1;
+};
+
+// The roll call of a run: every programmer that answered is accounted for at the run's end, with
+// and without a connection file (then on detected ports).
+class RollCall : public UnattendedRun {
+  protected:
+    // The gang on COM<firstCom>..: named in ConfigQkt.ini, or behind detected USB adapters.
+    void PlugGang(bool named, const std::vector<TSimConfig>& cfgs, int firstCom = 3) {
+        std::filesystem::remove(folder + "/ConfigQkt.ini");
+        if (named)
+            Plug(cfgs, firstCom);
+        else
+            PlugDetected(devices.emplace(), cfgs, firstCom);
+    }
+    void NextRollCase() {
+        NextCase();
+        devices.reset();
+        ttyOf.clear();
+        silentLines.clear();
+        ::setenv("ZQ_DEVICE_ROOT", root.c_str(), 1);
+        std::filesystem::remove(folder + "/ZQ100VYR.FWR");
+    }
+    // The answers of unit i to its probes wait until ReleaseAnswers(i) lets them go, so that a
+    // unit can answer late at a virtual time of the test's choice.
+    void HoldProbeAnswers(int i) {
+        gang->Unit(i).InjectFault(TSimReq::Probe, TSimFault::Merge, zqsim::FaultForever);
+    }
+    void ReleaseAnswers(int i) {
+        gang->Unit(i).ClearFaults();
+        gang->Unit(i).SendRaw({});
+    }
+    // Unit i's line drops: its adapter is gone, the link leads nowhere (and to no other process's
+    // pty). Or, `stillListed`, its port stays: a line that nobody answers takes the link's place.
+    void DropLine(int i, bool stillListed = false) {
+        const std::string port = gang->ComName(i);
+        std::filesystem::remove(gang->LinkPath(i));
+        if (stillListed) {
+            silentLines.push_back(std::make_unique<fakedev::TPty>());
+            std::filesystem::create_symlink(silentLines.back()->SlavePath(), gang->LinkPath(i));
+        }
+        gang->Unit(i).HangUp();
+        ASSERT_TRUE(PumpUntil([&] { return CommArr[UnitOnPort(port)]->Handle() == 0; }));
+    }
+    // A fresh unit on unit i's port (with a tty of its own where ports are detected).
+    zqsim::TSimUnit& ReplugUnit(int i, const TSimConfig& cfg) {
+        zqsim::TSimUnit& unit = gang->Replug(i, cfg);
+        if (devices) {
+            // The old tty is gone with its device entry: the new pty may get its number again.
+            std::string& tty = ttyOf[i];
+            if (tty.empty()) tty = "ttyUSB" + std::to_string(i);
+            const std::filesystem::path cls = devices->Root() / "sys/class/tty" / tty;
+            std::ifstream dev(cls / "dev");
+            std::string number;
+            std::getline(dev, number);
+            std::filesystem::remove(devices->Root() / "sys/dev/char" / number);
+            std::filesystem::remove_all(cls);
+            tty = "ttyUSB" + std::to_string(i) + "r" + std::to_string(++replugs);
+            AddDetectedTty(*devices, i, tty);
+        }
+        return unit;
+    }
+    bool StepTo(uint64_t n, const std::function<bool()>& settled) {
+        while (steps < n)
+            if (!Step(settled)) return false;
+        return true;
+    }
+    // Every open port's unit has answered (also one that cannot be upgraded), but those on the
+    // ports whose answers are held.
+    static bool OpenPortsAnswered(const std::set<std::string>& held = {}) {
+        for (int u = 0; u < MaxUnits; ++u)
+            if (CommArr[u] && CommArr[u]->Handle() != 0 && DevLinked[u] != 1 &&
+                !FmWrNoEffectOn(static_cast<uint8_t>(u)) && !held.count(ComPortName[u]))
+                return false;
+        return true;
+    }
+    bool LoggedForAnyUnit(const std::string& text) const {
+        const auto lines = LogLines();
+        return std::any_of(lines.begin(), lines.end(),
+                           [&](const std::string& l) { return l.ends_with(" : " + text); });
+    }
+    static TSimConfig Current() {
+        TSimConfig cfg = ChipUnit();
+        cfg.Version = "V1.03"; // as current as the firmware file
+        return cfg;
+    }
+    static TSimConfig Older() {
+        TSimConfig cfg = ChipUnit();
+        cfg.Version = "V1.00";
+        return cfg;
+    }
+
+    std::optional<fakedev::TDeviceRoot> devices;
+    std::map<int, std::string> ttyOf; // the tty of a unit plugged in again
+    std::vector<std::unique_ptr<fakedev::TPty>> silentLines;
+    int replugs = 0;
+};
+
+const std::string NoUnitCode = "Download Failed, Error=0x51.\r\n";
+const std::string Success = "Download Success\r\n";
+
+// A unit that answered and is away when the others have answered is probed again: the hand-over
+// waits until as many units as are in use are linked at once.
+TEST_F(RollCall, TheHandOverWaitsForAUnitLostAndBack) {
+    for (const bool named : {true, false}) {
+        SCOPED_TRACE(named ? "ConfigQkt.ini" : "detected ports");
+        PlugGang(named, {ChipUnit(), ChipUnit()});
+        HoldProbeAnswers(1);
+        std::set<std::string> held{"COM4"};
+        const auto settled = [&] { return OpenPortsAnswered(held); };
+        Begin();
+        ASSERT_TRUE(Step([] { return DevLinked[UnitOnPort("COM3")] == 1; }));
+        DropLine(0); // at once; a fresh unit is on COM3 0.3 s later
+        ASSERT_TRUE(StepTo(6, settled));
+        ReplugUnit(0, ChipUnit());
+        ASSERT_TRUE(StepTo(12, settled)); // COM4 answers 0.6 s late
+        held.clear();
+        ReleaseAnswers(1);
+        ASSERT_TRUE(PumpUntil([] { return DevLinked[UnitOnPort("COM4")] == 1; }));
+        ASSERT_TRUE(RunUntilClosed(settled)) << "the run must end";
+        EXPECT_EQ(ResultFile(), Success);
+        for (int i = 0; i < 2; ++i)
+            EXPECT_EQ(gang->Unit(i).RequestCount(TSimReq::DnldCfg), 1u) << gang->ComName(i);
+        EXPECT_FALSE(LoggedForAnyUnit("The programmer in COM3 was lost before its download!"));
+        EXPECT_LE(VirtualMs(), 2000u) << "probed again a second after the search";
+        NextRollCase();
+    }
+}
+
+// A unit lost and back as an older one that answers late is upgraded whole before the hand-over,
+// and the run's end never closes its port in the middle of the upgrade.
+TEST_F(RollCall, AnUpgradeOfAUnitBackLateIsNeverCutShort) {
+    for (const bool named : {true, false}) {
+        SCOPED_TRACE(named ? "ConfigQkt.ini" : "detected ports");
+        PutFirmware();
+        PlugGang(named, {Current(), Current()});
+        HoldProbeAnswers(1); // its first answer comes 1.2 s late
+        std::set<std::string> held{"COM4"};
+        const auto settled = [&] { return OpenPortsAnswered(held); };
+        Begin();
+        ASSERT_TRUE(Step([] { return DevLinked[UnitOnPort("COM3")] == 1; }));
+        DropLine(0);
+        ASSERT_TRUE(StepTo(6, settled));
+        zqsim::TSimUnit& back = ReplugUnit(0, Older()); // back 0.3 s later, answering 0.5 s late
+        HoldProbeAnswers(0);
+        held.insert("COM3");
+        ASSERT_TRUE(StepTo(24, settled));
+        held.erase("COM4");
+        ReleaseAnswers(1);
+        ASSERT_TRUE(PumpUntil([] { return DevLinked[UnitOnPort("COM4")] == 1; }));
+        ASSERT_TRUE(StepTo(30, settled));
+        ASSERT_TRUE(PumpUntil([&] { return back.RequestCount(TSimReq::Probe) >= 1; }))
+            << "probed again once it was back";
+        held.clear();
+        ReleaseAnswers(0);
+        ASSERT_TRUE(RunUntilClosed(settled)) << "the run must end";
+        EXPECT_TRUE(back.UpgradeEnded()) << back.FirmwareBlocks() << " blocks, no end frame";
+        EXPECT_EQ(back.RequestCount(TSimReq::FmWrEnd), 1u);
+        EXPECT_EQ(ResultFile(), Success);
+        for (int i = 0; i < 2; ++i)
+            EXPECT_EQ(gang->Unit(i).RequestCount(TSimReq::DnldCfg), 1u) << gang->ComName(i);
+        NextRollCase();
+    }
+}
+
+// An identification answer that comes after the hand-over starts no upgrade: the unit answered and
+// misses its download.
+TEST_F(RollCall, AnAnswerAfterTheHandOverStartsNoUpgrade) {
+    PutFirmware();
+    PlugGang(false, {Current(), Older()});
+    HoldProbeAnswers(1); // it answers only once the run has been handed over
+    Begin();
+    window->CmdLineRunner = [this] {
+        ++runs;
+        DownloadAndClose();
+        ReleaseAnswers(1);
+    };
+    const std::string lost = "The programmer in COM4 was lost before its download!";
+    ASSERT_TRUE(RunUntilClosed([&] {
+        return runs == 0 ? OpenPortsAnswered({"COM4"})
+                         : LoggedForAnyUnit(lost) || DevLinked[UnitOnPort("COM4")] == 1;
+    })) << "the run must end";
+    const int com4 = UnitOnPort("COM4");
+    EXPECT_EQ(gang->Unit(1).RequestCount(TSimReq::FmWrBlk), 0u) << "no upgrade after the hand-over";
+    EXPECT_EQ(ResultFile(), "Download Failed, Error=0x50.\r\n");
+    EXPECT_TRUE(Logged("C" + std::to_string(com4 + 1) + " : " + lost));
+    EXPECT_EQ(gang->Unit(0).RequestCount(TSimReq::DnldCfg), 1u);
+    NextRollCase();
+}
+
+// A unit that answered stays on the roll when the search after another unit's upgrade does not
+// find its port (another program holds the tty): it is probed on, and the run fails with 0x51
+// once it has not answered by the deadline, without a connection file after the other unit.
+TEST_F(RollCall, APortHeldByAnotherProgramAfterAnUpgradeStaysOnTheRoll) {
+    for (const int heldUnit : {0, 1}) {
+        for (const bool named : {true, false}) {
+            SCOPED_TRACE(std::string(heldUnit == 0 ? "COM3" : "the upgraded COM4") + " held" +
+                         (named ? ", ConfigQkt.ini" : ", detected ports"));
+            PutFirmware();
+            PlugGang(named, {Current(), Older()});
+            Begin();
+            ASSERT_TRUE(
+                Step([&] { return OpenPortsAnswered() && FmWrBusy && gang->Unit(1).UpgradeEnded(); }));
+            const THeldTty holder(gang->Unit(heldUnit).SlavePath()); // at COM4's end frame
+            ASSERT_TRUE(holder.Held());
+            const std::string port = gang->ComName(heldUnit);
+            ASSERT_TRUE(RunUntilClosed([] { return OpenPortsAnswered(); })) << "the run must end";
+            EXPECT_EQ(ResultFile(), NoUnitCode);
+            EXPECT_TRUE(LoggedForAnyUnit("No programmer answered in " + port + "!"));
+            EXPECT_GE(VirtualMs(), 20000u);
+            EXPECT_EQ(gang->Unit(heldUnit).RequestCount(TSimReq::DnldCfg), 0u);
+            EXPECT_EQ(gang->Unit(1 - heldUnit).RequestCount(TSimReq::DnldCfg), named ? 0u : 1u);
+            NextRollCase();
+        }
+    }
+}
+
+// A unit that answered with the generic model and cannot be upgraded (no firmware file) stays on
+// the roll as such when its line drops; its port is probed on, and a good programmer plugged in
+// there before the deadline takes its place.
+TEST_F(RollCall, AUnitThatCouldNotBeUpgradedStaysOnTheRollWhenItsLineDrops) {
+    TSimConfig generic = ChipUnit();
+    generic.Model = "ZQ100XX";
+    generic.Version = "V1.00";
+    for (const bool goodLater : {false, true}) {
+        for (const bool named : {true, false}) {
+            SCOPED_TRACE(std::string(goodLater ? "a good one plugged in later" : "never back") +
+                         (named ? ", ConfigQkt.ini" : ", detected ports"));
+            PlugGang(named, {ChipUnit(), generic});
+            Begin();
+            ASSERT_TRUE(Step([] {
+                return DevLinked[UnitOnPort("COM3")] == 1 &&
+                       FmWrNoEffectOn(static_cast<uint8_t>(UnitOnPort("COM4")));
+            }));
+            DropLine(1);
+            if (goodLater) {
+                ASSERT_TRUE(StepTo(40, [] { return OpenPortsAnswered(); }));
+                ReplugUnit(1, ChipUnit());
+            }
+            ASSERT_TRUE(RunUntilClosed([] { return OpenPortsAnswered(); })) << "the run must end";
+            EXPECT_EQ(ResultFile(), goodLater ? Success : NoUnitCode);
+            EXPECT_EQ(LoggedForAnyUnit("The programmer in COM4 answered but could not be upgraded!"),
+                      !goodLater);
+            EXPECT_FALSE(LoggedForAnyUnit("No programmer answered in COM4!")) << "it did answer";
+            EXPECT_EQ(gang->Unit(0).RequestCount(TSimReq::DnldCfg), named && !goodLater ? 0u : 1u);
+            if (goodLater) {
+                EXPECT_EQ(gang->Unit(1).RequestCount(TSimReq::DnldCfg), 1u);
+            }
+            NextRollCase();
+        }
+    }
+}
+
+// A unit lost for good before the hand-over, on any port, alone or with another, its port still
+// listed or gone: 0x51 with its port named, as the folder README's table gives it; with a
+// connection file before any download, without one once the others have their downloads.
+TEST_F(RollCall, AUnitLostForGoodFailsTheRunWithItsPortNamed) {
+    const struct {
+        const char* what;
+        std::vector<int> lost; // in the order their lines drop
+        bool stillListed;
+    } cases[] = {
+        {"the first", {0}, false},
+        {"the second", {1}, false},
+        {"the third", {2}, false},
+        {"the second, still listed", {1}, true},
+        {"two lines dropping in one search", {0, 1}, false},
+        {"two lines dropping, the later first", {2, 0}, true},
+    };
+    for (const auto& c : cases) {
+        for (const bool named : {true, false}) {
+            SCOPED_TRACE(std::string(c.what) + (named ? ", ConfigQkt.ini" : ", detected ports"));
+            PlugGang(named, std::vector<TSimConfig>(3, ChipUnit()), 1);
+            Begin();
+            ASSERT_TRUE(Step([] { return DevCount == 3; }));
+            int unitOf[3];
+            for (int i = 0; i < 3; ++i)
+                unitOf[i] = UnitOnPort(gang->ComName(i));
+            std::set<std::string> silent; // their lines answer nothing
+            for (const int i : c.lost) {
+                DropLine(i, c.stillListed);
+                if (c.stillListed) silent.insert(gang->ComName(i));
+            }
+            ASSERT_TRUE(RunUntilClosed([&] { return OpenPortsAnswered(silent); })) << "the run must end";
+            EXPECT_EQ(ResultFile(), NoUnitCode);
+            for (int i = 0; i < 3; ++i) {
+                const bool lost = std::find(c.lost.begin(), c.lost.end(), i) != c.lost.end();
+                const std::string port = gang->ComName(i);
+                EXPECT_EQ(LoggedForAnyUnit("No programmer answered in " + port + "!"), lost) << port;
+                EXPECT_EQ(Logged("C" + std::to_string(unitOf[i] + 1) + " : No programmer answered in " +
+                                 port + "!"),
+                          lost)
+                    << "with the unit it had, " << port;
+                EXPECT_EQ(gang->Unit(i).RequestCount(TSimReq::DnldCfg), lost || named ? 0u : 1u) << port;
+            }
+            EXPECT_FALSE(LoggedForAnyUnit("The programmer in COM1 was lost before its download!"));
+            EXPECT_GE(VirtualMs(), 20000u) << "probed again until the deadline";
+            EXPECT_LE(VirtualMs(), 21000u);
+            NextRollCase();
+        }
+    }
+}
+
+// Detected ports may include devices that are no programmers: one that never answered and is
+// unplugged is no lost programmer.
+TEST_F(RollCall, AHangUpOfAPortThatNeverAnsweredLosesNoProgrammer) {
+    PlugGang(false, {ChipUnit(), ChipUnit()}, 1);
+    gang->Unit(1).InjectFault(TSimReq::Probe, TSimFault::Silence, zqsim::FaultForever);
+    Begin();
+    ASSERT_TRUE(Step([] { return DevLinked[0] == 1; }));
+    DropLine(1);
+    ASSERT_TRUE(RunUntilClosed([] { return OpenPortsAnswered(); })) << "the run must end";
+    EXPECT_EQ(ResultFile(), Success);
+    EXPECT_EQ(gang->Unit(0).RequestCount(TSimReq::DnldCfg), 1u);
+    NextRollCase();
+}
+
+// A machine without a connection file and without any port: the run fails, and no line names an
+// empty port.
+TEST_F(RollCall, NoRoadLogsAnEmptyPortName) {
+    devices.emplace().MakeSysTree();
+    Begin();
+    ASSERT_TRUE(RunUntilClosed([] { return true; })) << "the run must end";
+    EXPECT_EQ(ResultFile(), NoUnitCode);
+    const auto lines = LogLines();
+    EXPECT_FALSE(std::any_of(lines.begin(), lines.end(),
+                             [](const std::string& l) { return l.find(" in !") != std::string::npos; }));
+    EXPECT_TRUE(Logged("No available COM port"));
+    NextRollCase();
 }
 
 } // namespace

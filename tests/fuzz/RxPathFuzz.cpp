@@ -56,7 +56,7 @@ void AllowUnit(fuzz::TStateSnapshot& state, uint8_t unit) {
     state.Allow(TimedGauge[unit]).Allow(FmWrUnitBusy[unit]).Allow(BlkCnt[unit]).Allow(BlkTotal[unit]);
     state.Allow(FmWrRecord.NoEffect[unit])
         .Allow(DevCount)
-        .Allow(DevCounted[unit])
+        .Allow(UnitRoll)
         .Allow(FmWrBusy)
         .Allow(FmWrRecord.DonePorts);
 }
