@@ -273,8 +273,11 @@ class TQuorinVyrPrg : public TForm, public IMainWindowLink {
     // unless every one has a port of its own.
     bool CheckNamedPorts();
     void ProbeUnit(int unit);
-    // Command-line mode: the unidentified listed ports, opened again where closed, once a second.
+    // Command-line mode: the unidentified listed ports, opened again where closed, once a second;
+    // a port still awaiting the answer to its last probe is not probed again.
     void ReprobeUnidentified();
+    // The unit's last probe is within its reply time.
+    bool ProbeAwaited(int unit) const;
     // Counts the 50 ms ticks without progress of the search.
     bool SearchDeadlinePassed();
     void EndSearchAtDeadline();
@@ -318,6 +321,10 @@ class TQuorinVyrPrg : public TForm, public IMainWindowLink {
     // unit count seen at the tick before.
     int probeTicks_ = 0;
     int idleTicks_ = 0;
+    // Command-line search: the 50 ms ticks of its probe rounds, and the tick at which the reply
+    // time of each unit's last probe is up.
+    int probeClock_ = 0;
+    int probeAwaitedUntil_[MaxUnits] = {};
     // Units that the last search gave a port.
     int searchedPorts_ = 0;
     uint8_t seenDevCount_ = 0;
