@@ -175,6 +175,8 @@ void TQuorinVyrPrg::SearchDevices() {
         OpenUnitPort(i, ComboBoxCOM->Item(i));
     }
     platform::SleepMs(ProbeWaitMs);
+    // A stop asked for meanwhile lets no probe out.
+    if (LookForStop()) return;
     ProbeOpenPorts();
 }
 
@@ -225,6 +227,7 @@ void TQuorinVyrPrg::ReprobeUnidentified() {
         opened = opened || PortOpen(i);
     }
     if (opened) platform::SleepMs(ProbeWaitMs);
+    if (LookForStop()) return;
     for (int i = 0; i < searchedPorts_; ++i)
         if (AwaitsIdentification(i) && PortOpen(i) && !ProbeAwaited(i)) ProbeUnit(i);
 }
@@ -336,7 +339,7 @@ void TQuorinVyrPrg::Timer2Timer() {
     if (FmWrBusy && !AnyUnitUpgrading()) {
         FmWrBusy = 0;
         platform::SleepMs(UpgradeRestartMs);
-        RunDevSearch();
+        if (!LookForStop()) RunDevSearch();
         return;
     }
     if (CmdLinMode) ReprobeUnidentified();

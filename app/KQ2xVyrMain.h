@@ -148,6 +148,13 @@ class TQuorinVyrPrg : public TForm, public IMainWindowLink {
     // ends at once, sending nothing more, with its record (0x50, the reason in the run log); in
     // window mode the program ends as its Exit command ends it. Nothing once the window has closed.
     void StopFromOutside();
+    // Takes a stop asked from outside since the last look (set by the program entry once the
+    // window's start-up is over); empty: none comes.
+    std::function<bool()> TakeStopRequest;
+    // A stop asked from outside is acted on (StopFromOutside, then every loop ends, those of boxes
+    // still open too); true when there was one. The program entry calls it when a stop signal
+    // comes, the device search before it sends after a wait of the GUI thread.
+    bool LookForStop();
     // The program's exit status: 0 in window mode; in command-line mode 0 only once "Download
     // Success" was written to the result file, 1 after a failure line (or no result at all), 2 when
     // the result line could not be written.

@@ -880,6 +880,88 @@ TEST_F(UnattendedRun, ARunStoppedFromOutsideDuringItsSearchNeverHandsOver) {
     EXPECT_TRUE(Logged("The run was stopped from outside!"));
 }
 
+// The window's clock, whose sleeps of waitMs stand for the GUI thread's waits in which a stop signal
+// comes once armed.
+class TStopInWait : public platform::TFixedClock {
+  public:
+    explicit TStopInWait(uint32_t waitMs) : TFixedClock({2026, 12, 15, 9, 5, 7, 0}), waitMs_(waitMs) {}
+    void Sleep(uint32_t ms) override {
+        TFixedClock::Sleep(ms);
+        if (armed && ms == waitMs_) asked = true;
+    }
+    bool armed = false, asked = false;
+
+  private:
+    uint32_t waitMs_;
+};
+
+// A stop signal that comes while the search waits (for the ports it opened, or for the units to
+// restart after their upgrades) lets nothing more out to a unit.
+TEST_F(UnattendedRun, AStopInsideTheSearchsWaitsSendsNothingMore) {
+    zqsim::TSimConfig older = ChipUnit();
+    older.Version = "V1.01";
+    enum class TWait { PortsOpened, PortOpenedAgain, UnitsRestart };
+    const struct {
+        const char* what;
+        TWait wait;
+        uint32_t waitMs;
+    } cases[] = {
+        {"after the ports open", TWait::PortsOpened, 50},
+        {"after a closed port opens again", TWait::PortOpenedAgain, 50},
+        {"after the upgrades", TWait::UnitsRestart, 500},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TStopInWait stopClock(c.waitMs);
+        platform::SetClock(&stopClock);
+        if (c.wait == TWait::UnitsRestart) {
+            PutFirmware();
+            Plug(1, older);
+        } else {
+            Plug(2, ChipUnit());
+        }
+        Begin();
+        window->TakeStopRequest = [&] { return std::exchange(stopClock.asked, false); };
+        if (c.wait == TWait::PortOpenedAgain) {
+            // The second unit answers and drops its line; its port is opened again at the next round.
+            gang->Unit(0).InjectFault(TSimReq::Probe, TSimFault::Silence, zqsim::FaultForever);
+            ASSERT_TRUE(Step([] { return DevLinked[1] == 1; }));
+            gang->Unit(1).HangUp();
+            ASSERT_TRUE(PumpUntil([] { return CommArr[1]->Handle() == 0; }));
+            gang->Replug(1, ChipUnit());
+        } else if (c.wait == TWait::UnitsRestart) {
+            ASSERT_TRUE(Step([&] { return FmWrBusy && gang->Unit(0).UpgradeEnded(); }));
+        }
+        std::vector<size_t> requests;
+        for (int u = 0; u < gang->Count(); ++u)
+            requests.push_back(gang->Unit(u).Requests().size());
+        stopClock.armed = true;
+        // The ticks as the message loop runs them, with the stop signal's turn after each.
+        while (!Closed() && steps < 100) {
+            Tick50();
+            window->LookForStop();
+            handOver.Pump();
+        }
+        ASSERT_TRUE(Closed());
+        EXPECT_EQ(ResultFile(), "Download Failed, Error=0x50.\r\n");
+        EXPECT_TRUE(Logged("The run was stopped from outside!"));
+        // Every unit has read its line up to the close of the program's session.
+        std::vector<uint64_t> hangUps;
+        for (int u = 0; u < gang->Count(); ++u)
+            hangUps.push_back(gang->Unit(u).IdleHangUps());
+        ASSERT_TRUE(PumpUntil([&] {
+            for (int u = 0; u < gang->Count(); ++u)
+                if (gang->Unit(u).IdleHangUps() <= hangUps[size_t(u)]) return false;
+            return true;
+        }));
+        for (int u = 0; u < gang->Count(); ++u)
+            EXPECT_EQ(gang->Unit(u).Requests().size(), requests[size_t(u)]) << "unit " << u;
+        NextCase();
+        std::filesystem::remove(folder + "/ZQ100VYR.FWR");
+        platform::SetClock(&clock);
+    }
+}
+
 // A stop that comes once the result is written changes nothing.
 TEST_F(UnattendedRun, AStopAfterTheRunHasEndedLeavesItsResult) {
     StartRun(1);

@@ -91,6 +91,8 @@ class TSimUnit {
     void SendRaw(const TBytes& lineBytes);
 
     // Observations.
+    // Grows while the program holds the line closed, once everything it wrote has been read.
+    uint64_t IdleHangUps() const { return port_.IdleHangUps(); }
     std::vector<TSimRequest> Requests() const;
     size_t RequestCount(TSimReq k) const;
     TBytes LastFrame(TSimReq k) const; // decoded, frame check included; empty when none came
