@@ -2,6 +2,7 @@
 // has answered, and the result file with the close of the window.
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 #include "ConfigLog.h"
 #include "GangWindowFixture.h"
