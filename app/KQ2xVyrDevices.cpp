@@ -31,9 +31,13 @@ constexpr uint32_t ProbeWaitMs = 50;
 constexpr uint32_t UpgradeRestartMs = 500;
 constexpr uint32_t ResetOpenWaitMs = 30;
 constexpr uint32_t StartAppGapMs = 20;
-// Command-line search, in 50 ms ticks: an unidentified port is probed again every second, and the
-// search ends 20 s after its last progress (a unit identified, an upgrade ended).
+// Command-line search, in 50 ms ticks: an unidentified port is looked at every second (opened again
+// when closed, probed again once its last probe's reply time is up), and the search ends 20 s
+// after its last progress (a unit identified, an upgrade ended).
 constexpr int ReprobeTicks = 20;
+// The reply time of the identification probe, in 50 ms ticks: the reply time-out of a freshly
+// opened port. An answer within it must not meet a second probe's answer in the unit's next step.
+constexpr int ProbeReplyTicks = OpenTimeOut / 5;
 constexpr int SearchDeadlineTicks = 400;
 
 bool IsDnldStep(uint8_t pend) {
@@ -176,6 +180,7 @@ void TQuorinVyrPrg::SearchDevices() {
     // Every search counts its units anew, also when it finds no port.
     StartDevCount();
     probeTicks_ = 0;
+    probeClock_ = 0;
     searchedPorts_ = std::min(ComboBoxCOM->ItemCount(), UnitsInUse());
     for (int i = 0; i < searchedPorts_; ++i) {
         ClosePortIfOpen(i);
@@ -187,6 +192,8 @@ void TQuorinVyrPrg::SearchDevices() {
         OpenUnitPort(i, ComboBoxCOM->Item(i));
     }
     platform::SleepMs(ProbeWaitMs);
+    // A stop asked for meanwhile lets no probe out.
+    if (LookForStop()) return;
     ProbeOpenPorts();
 }
 
@@ -209,6 +216,7 @@ void TQuorinVyrPrg::ProbeOpenPorts() {
 }
 
 void TQuorinVyrPrg::ProbeUnit(int unit) {
+    probeAwaitedUntil_[unit] = probeClock_ + ProbeReplyTicks;
     try {
         TxDevProbe(static_cast<uint8_t>(unit));
     } catch (const std::exception&) {
@@ -217,7 +225,12 @@ void TQuorinVyrPrg::ProbeUnit(int unit) {
     }
 }
 
+bool TQuorinVyrPrg::ProbeAwaited(int unit) const {
+    return probeClock_ < probeAwaitedUntil_[unit];
+}
+
 void TQuorinVyrPrg::ReprobeUnidentified() {
+    ++probeClock_;
     if (++probeTicks_ < ReprobeTicks) return;
     probeTicks_ = 0;
     // The ports the search gave the units; a hang-up since may have shifted the port box's items.
@@ -226,11 +239,14 @@ void TQuorinVyrPrg::ReprobeUnidentified() {
         if (!AwaitsIdentification(i) || PortOpen(i)) continue;
         RxLen[i] = 0;
         OpenUnitPort(i, ComPortName[i]);
+        // A new session: nothing answers the probe of the closed one.
+        probeAwaitedUntil_[i] = 0;
         opened = opened || PortOpen(i);
     }
     if (opened) platform::SleepMs(ProbeWaitMs);
+    if (LookForStop()) return;
     for (int i = 0; i < searchedPorts_; ++i)
-        if (AwaitsIdentification(i) && PortOpen(i)) ProbeUnit(i);
+        if (AwaitsIdentification(i) && PortOpen(i) && !ProbeAwaited(i)) ProbeUnit(i);
 }
 
 bool TQuorinVyrPrg::SearchDeadlinePassed() {
@@ -359,7 +375,7 @@ void TQuorinVyrPrg::Timer2Timer() {
     if (FmWrBusy && !AnyUnitUpgrading()) {
         FmWrBusy = 0;
         platform::SleepMs(UpgradeRestartMs);
-        RunDevSearch();
+        if (!LookForStop()) RunDevSearch();
         return;
     }
     if (CmdLinMode) ReprobeUnidentified();

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include <QCoreApplication>
+
 #include "About.h"
 #include "Application.h"
 #include "ChipSelecVyr.h"
@@ -344,6 +346,13 @@ void TQuorinVyrPrg::StopFromOutside() {
     AddInfoMsg(SelLangStr("The run was stopped from outside!", "运行被外部终止！"));
     CmdLinFail(ceDnldFailed); // a failure already flagged keeps its code
     EndUnattendedRun();
+}
+
+bool TQuorinVyrPrg::LookForStop() {
+    if (!TakeStopRequest || !TakeStopRequest()) return false;
+    StopFromOutside();
+    QCoreApplication::exit(0); // the loops of boxes still open end as well
+    return true;
 }
 
 void TQuorinVyrPrg::FormClose() {

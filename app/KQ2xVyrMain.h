@@ -148,6 +148,13 @@ class TQuorinVyrPrg : public TForm, public IMainWindowLink {
     // ends at once, sending nothing more, with its record (0x50, the reason in the run log); in
     // window mode the program ends as its Exit command ends it. Nothing once the window has closed.
     void StopFromOutside();
+    // Takes a stop asked from outside since the last look (set by the program entry once the
+    // window's start-up is over); empty: none comes.
+    std::function<bool()> TakeStopRequest;
+    // A stop asked from outside is acted on (StopFromOutside, then every loop ends, those of boxes
+    // still open too); true when there was one. The program entry calls it when a stop signal
+    // comes, the device search before it sends after a wait of the GUI thread.
+    bool LookForStop();
     // The program's exit status: 0 in window mode; in command-line mode 0 only once "Download
     // Success" was written to the result file, 1 after a failure line (or no result at all), 2 when
     // the result line could not be written.
@@ -277,8 +284,11 @@ class TQuorinVyrPrg : public TForm, public IMainWindowLink {
     // unless every one has a port of its own.
     bool CheckNamedPorts();
     void ProbeUnit(int unit);
-    // Command-line mode: the unidentified listed ports, opened again where closed, once a second.
+    // Command-line mode: the unidentified listed ports, opened again where closed, once a second;
+    // a port still awaiting the answer to its last probe is not probed again.
     void ReprobeUnidentified();
+    // The unit's last probe is within its reply time.
+    bool ProbeAwaited(int unit) const;
     // Counts the 50 ms ticks without progress of the search.
     bool SearchDeadlinePassed();
     void EndSearchAtDeadline();
@@ -325,6 +335,10 @@ class TQuorinVyrPrg : public TForm, public IMainWindowLink {
     // unit count seen at the tick before.
     int probeTicks_ = 0;
     int idleTicks_ = 0;
+    // Command-line search: the 50 ms ticks of its probe rounds, and the tick at which the reply
+    // time of each unit's last probe is up.
+    int probeClock_ = 0;
+    int probeAwaitedUntil_[MaxUnits] = {};
     // Units that the last search gave a port.
     int searchedPorts_ = 0;
     uint8_t seenDevCount_ = 0;

@@ -84,9 +84,7 @@ int ProgramBlock(int argc, char** argv) {
             QCoreApplication::exit(0); // the request stays in its pipe
             return;
         }
-        if (!platform::TakeStopRequests(stopFd)) return;
-        mainWindow.StopFromOutside();
-        QCoreApplication::exit(0); // the loops of boxes still open end as well
+        mainWindow.LookForStop();
     };
     std::unique_ptr<QSocketNotifier> stopWatch;
     if (stopFd >= 0) {
@@ -95,6 +93,7 @@ int ProgramBlock(int argc, char** argv) {
     }
     mainWindow.show();
     startedUp = true;
+    if (stopFd >= 0) mainWindow.TakeStopRequest = [stopFd] { return platform::TakeStopRequests(stopFd); };
     if (stopFd >= 0) stopIfAsked(); // one that came during the start-up
     // A run that ends by itself tells its result line in the exit status.
     const int loopResult = mainWindow.isVisible() ? app.exec() : 0;

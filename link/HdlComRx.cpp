@@ -99,9 +99,13 @@ std::vector<uint8_t> DevText(const uint8_t* reply, uint16_t len, uint8_t textOfs
     return text;
 }
 
+// Opens like the probe it answers; no step's reply does.
+bool OpensAsProbe(const uint8_t* reply, uint16_t len) {
+    return len >= 3 && reply[0] == wcDevProbe && reply[1] == 0xA5 && reply[2] == 0x35;
+}
+
 bool IsIdReply(const uint8_t* reply, uint16_t len) {
-    return len >= 8 && reply[0] == wcDevProbe && reply[1] == 0xA5 && reply[2] == 0x35 &&
-           (reply[6] | reply[7]) != 0;
+    return len >= 8 && OpensAsProbe(reply, len) && (reply[6] | reply[7]) != 0;
 }
 
 // Matches the name and copies the device text into nameBuf; the result codes as ChkDevIdReplyNoVer.
@@ -287,6 +291,9 @@ void DispatchCmdReply(uint16_t frameLen, uint8_t unit) {
         HandStatusReport(unit, decLen);
         return;
     }
+    // A late answer to an earlier probe: the unit is linked already, and its step awaits another
+    // reply.
+    if (OpensAsProbe(CmdBuf[unit], decLen)) return;
     TReplyHandler handler = ReplyHandler(PendCmd[unit]);
     if (!handler) return;
     // Only a reply keeps the awaited step alive, never filler, noise or a status report. Renews,

@@ -7,6 +7,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <utility>
 
 #include "ConfigLog.h"
 #include "GangWindowFixture.h"
@@ -82,12 +83,24 @@ class UnattendedRun : public GangWindow {
     // One virtual 50 ms: the 50 ms tick (while its timer runs), then five 10 ms ticks; then the units'
     // replies to what the ticks sent are awaited (`settled`), so that virtual time never runs ahead of them.
     bool Step(const std::function<bool()>& settled) {
+        Tick50();
+        return PumpUntil([&] { return Closed() || (NoUnitBusy() && settled()); });
+    }
+    void Tick50() {
         if (window->Timer2->Enabled()) window->Timer2Timer();
         handOver.Pump();
         for (int i = 0; i < 5 && !Closed(); ++i)
             window->Timer1Timer();
         ++steps;
-        return PumpUntil([&] { return Closed() || (NoUnitBusy() && settled()); });
+    }
+    // A step for units that take their time by `lateClock`, which shows the step's start: the
+    // answers due then are in before the ticks, and a busy unit may wait for its answer.
+    bool LateStep(zqsim::TSimClock& lateClock, const std::function<bool()>& settled) {
+        lateClock.SetMs(VirtualMs());
+        const auto done = [&] { return Closed() || settled(); };
+        if (steps > 0 && !PumpUntil(done)) return false;
+        Tick50();
+        return PumpUntil(done);
     }
     // Steps until the window has closed; false when it has not within maxSteps.
     bool RunUntilClosed(const std::function<bool()>& settled, uint64_t maxSteps = 1000) {
@@ -852,6 +865,88 @@ TEST_F(UnattendedRun, ARunStoppedFromOutsideDuringItsSearchNeverHandsOver) {
     EXPECT_TRUE(Logged("The run was stopped from outside!"));
 }
 
+// The window's clock, whose sleeps of waitMs stand for the GUI thread's waits in which a stop signal
+// comes once armed.
+class TStopInWait : public platform::TFixedClock {
+  public:
+    explicit TStopInWait(uint32_t waitMs) : TFixedClock({2026, 12, 15, 9, 5, 7, 0}), waitMs_(waitMs) {}
+    void Sleep(uint32_t ms) override {
+        TFixedClock::Sleep(ms);
+        if (armed && ms == waitMs_) asked = true;
+    }
+    bool armed = false, asked = false;
+
+  private:
+    uint32_t waitMs_;
+};
+
+// A stop signal that comes while the search waits (for the ports it opened, or for the units to
+// restart after their upgrades) lets nothing more out to a unit.
+TEST_F(UnattendedRun, AStopInsideTheSearchsWaitsSendsNothingMore) {
+    zqsim::TSimConfig older = ChipUnit();
+    older.Version = "V1.01";
+    enum class TWait { PortsOpened, PortOpenedAgain, UnitsRestart };
+    const struct {
+        const char* what;
+        TWait wait;
+        uint32_t waitMs;
+    } cases[] = {
+        {"after the ports open", TWait::PortsOpened, 50},
+        {"after a closed port opens again", TWait::PortOpenedAgain, 50},
+        {"after the upgrades", TWait::UnitsRestart, 500},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TStopInWait stopClock(c.waitMs);
+        platform::SetClock(&stopClock);
+        if (c.wait == TWait::UnitsRestart) {
+            PutFirmware();
+            Plug(1, older);
+        } else {
+            Plug(2, ChipUnit());
+        }
+        Begin();
+        window->TakeStopRequest = [&] { return std::exchange(stopClock.asked, false); };
+        if (c.wait == TWait::PortOpenedAgain) {
+            // The second unit answers and drops its line; its port is opened again at the next round.
+            gang->Unit(0).InjectFault(TSimReq::Probe, TSimFault::Silence, zqsim::FaultForever);
+            ASSERT_TRUE(Step([] { return DevLinked[1] == 1; }));
+            gang->Unit(1).HangUp();
+            ASSERT_TRUE(PumpUntil([] { return CommArr[1]->Handle() == 0; }));
+            gang->Replug(1, ChipUnit());
+        } else if (c.wait == TWait::UnitsRestart) {
+            ASSERT_TRUE(Step([&] { return FmWrBusy && gang->Unit(0).UpgradeEnded(); }));
+        }
+        std::vector<size_t> requests;
+        for (int u = 0; u < gang->Count(); ++u)
+            requests.push_back(gang->Unit(u).Requests().size());
+        stopClock.armed = true;
+        // The ticks as the message loop runs them, with the stop signal's turn after each.
+        while (!Closed() && steps < 100) {
+            Tick50();
+            window->LookForStop();
+            handOver.Pump();
+        }
+        ASSERT_TRUE(Closed());
+        EXPECT_EQ(ResultFile(), "Download Failed, Error=0x50.\r\n");
+        EXPECT_TRUE(Logged("The run was stopped from outside!"));
+        // Every unit has read its line up to the close of the program's session.
+        std::vector<uint64_t> hangUps;
+        for (int u = 0; u < gang->Count(); ++u)
+            hangUps.push_back(gang->Unit(u).IdleHangUps());
+        ASSERT_TRUE(PumpUntil([&] {
+            for (int u = 0; u < gang->Count(); ++u)
+                if (gang->Unit(u).IdleHangUps() <= hangUps[size_t(u)]) return false;
+            return true;
+        }));
+        for (int u = 0; u < gang->Count(); ++u)
+            EXPECT_EQ(gang->Unit(u).Requests().size(), requests[size_t(u)]) << "unit " << u;
+        NextCase();
+        std::filesystem::remove(folder + "/ZQ100VYR.FWR");
+        platform::SetClock(&clock);
+    }
+}
+
 // A stop that comes once the result is written changes nothing.
 TEST_F(UnattendedRun, AStopAfterTheRunHasEndedLeavesItsResult) {
     StartRun(1);
@@ -938,20 +1033,21 @@ TEST_F(UnattendedRun, AUnitIdentifiedTwiceCountsOnceAndTheRunWaitsForEveryNamedU
         uint64_t minMs, maxMs; // virtual time to the end
     } cases[] = {
         {"COM5 never answers", zqsim::FaultForever, failed, 20000, 22000},
-        {"COM5 answers 8 s after the start", 8, "Download Success\r\n", 8000, 9500},
+        {"COM5 answers its third probe, 6 s after the start", 2, "Download Success\r\n", 6000, 7500},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         gang = std::make_unique<zqsim::TSimGang>(root, std::vector<TSimConfig>(3, ChipUnit()), 3);
         ASSERT_TRUE(gang->WriteConnectionFile(folder + "/ConfigQkt.ini"));
         gang->Unit(2).InjectFault(TSimReq::Probe, TSimFault::Silence, c.com5SilentProbes);
-        // COM5 is probed at the search (the first step) and again every 20 steps until it answers:
-        // each of its probes is in, and an answer taken, before virtual time goes on.
+        // COM5 is probed at the search (the first step) and again every 60 steps, once its probe's
+        // reply time is up, until it answers: each of its probes is in, and an answer taken, before
+        // virtual time goes on.
         const auto settled = [&] {
             const size_t probes = gang->Unit(2).RequestCount(TSimReq::Probe);
             const bool com5Answered =
                 c.com5SilentProbes != zqsim::FaultForever && probes > size_t(c.com5SilentProbes);
-            const bool com5Settled = com5Answered ? DevLinked[2] == 1 : probes >= 1 + steps / 20;
+            const bool com5Settled = com5Answered ? DevLinked[2] == 1 : probes >= 1 + steps / 60;
             return (CommArr[0]->Handle() == 0 || DevLinked[0] == 1) && DevLinked[1] == 1 && com5Settled;
         };
         Begin();
@@ -1412,6 +1508,138 @@ TEST_F(RollCall, NoRoadLogsAnEmptyPortName) {
                              [](const std::string& l) { return l.find(" in !") != std::string::npos; }));
     EXPECT_TRUE(Logged("No available COM port"));
     NextRollCase();
+}
+
+// Every unit waits for an answer of its own held back, or is linked and idle, and no answer held
+// back is due: each request is in, and each answer due taken, before virtual time goes on.
+bool HeldOrIdle(zqsim::TSimGang& gang) {
+    for (int i = 0; i < gang.Count(); ++i) {
+        const zqsim::TSimUnit& unit = gang.Unit(i);
+        const int u = UnitOnPort(std::filesystem::path(gang.LinkPath(i)).filename().string());
+        if (u < 0 || unit.LateAnswerDue()) return false;
+        if (unit.LateAnswersHeld() == 0 && (DevLinked[u] != 1 || UnitBusy[u])) return false;
+    }
+    return true;
+}
+
+// A unit may answer its identification probe late, while the search goes on. The answer of a
+// probe still awaited never meets the unit's next step: the port is not probed again before the
+// answer's time is up, and an identification answer that reaches a linked unit is dropped, also
+// during its firmware upgrade. The units take their time for the download start and the firmware
+// blocks too, so that the steps span virtual time as on the line.
+TEST_F(UnattendedRun, AUnitThatAnswersItsProbeLateGetsItsDownloadAndIsProbedOnce) {
+    TSimConfig older = ChipUnit();
+    older.Version = "V1.01";
+    const struct {
+        const char* what;
+        std::vector<uint64_t> lateMs; // the probe's answer, per unit on COM3..
+        bool detected;                // no connection file: the ports are detected
+        TSimConfig cfg;
+    } cases[] = {
+        {"one unit 1.3 s late", {1300}, false, ChipUnit()},
+        {"COM4 of three 1.3 s late", {0, 1300, 0}, false, ChipUnit()},
+        {"one unit 2.5 s late", {2500}, false, ChipUnit()},
+        {"detected ports, the first 1.3 s late", {1300, 0}, true, ChipUnit()},
+        {"an old unit 1.3 s late, then upgraded", {1300}, false, older},
+        {"answers in reverse order", {900, 500, 0}, false, ChipUnit()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const bool upgraded = c.cfg.Version == older.Version;
+        if (upgraded) PutFirmware();
+        std::filesystem::remove(folder + "/ConfigQkt.ini");
+        std::optional<fakedev::TDeviceRoot> devices;
+        const std::vector<TSimConfig> cfgs(c.lateMs.size(), c.cfg);
+        if (c.detected) {
+            PlugDetected(devices.emplace(), cfgs);
+        } else {
+            gang = std::make_unique<zqsim::TSimGang>(root, cfgs, 3);
+            ASSERT_TRUE(gang->WriteConnectionFile(folder + "/ConfigQkt.ini"));
+        }
+        zqsim::TSimClock lateClock;
+        for (size_t i = 0; i < c.lateMs.size(); ++i) {
+            zqsim::TSimUnit& unit = gang->Unit(static_cast<int>(i));
+            unit.AnswerLate(TSimReq::Probe, lateClock, c.lateMs[i]);
+            unit.AnswerLate(TSimReq::DnldCfg, lateClock, 1500);
+            unit.AnswerLate(TSimReq::FmWrBlk, lateClock, 400);
+        }
+        Begin();
+        while (!Closed()) {
+            ASSERT_LT(steps, 1000u) << "the run must end";
+            ASSERT_TRUE(LateStep(lateClock, [&] { return HeldOrIdle(*gang); }));
+        }
+        EXPECT_EQ(ResultFile(), "Download Success\r\n");
+        const zqsim::TBytes image(FlashBuf, FlashBuf + 0x8000);
+        for (int i = 0; i < gang->Count(); ++i) {
+            zqsim::TSimUnit& unit = gang->Unit(i);
+            EXPECT_TRUE(unit.DownloadedCode() == image) << "unit " << i;
+            EXPECT_EQ(unit.RequestCount(TSimReq::DnldCfg), 1u) << "unit " << i;
+            EXPECT_EQ(unit.RequestCount(TSimReq::Probe), upgraded ? 2u : 1u)
+                << "one probe a search, unit " << i;
+            EXPECT_TRUE(unit.Violations().empty()) << "unit " << i;
+        }
+        if (upgraded) {
+            zqsim::TSimUnit& unit = gang->Unit(0);
+            EXPECT_TRUE(unit.UpgradeEnded());
+            EXPECT_EQ(unit.FirmwareBlocks(), 3) << "every block once";
+            EXPECT_EQ(zqsim::SentBytesOfImage(unit.FirmwareImage()),
+                      zqsim::SentBytesOfImage(zqsim::MakeFwrImage("V1.03", 3)));
+            EXPECT_EQ(UpgradesOfUnit1(), 1);
+        }
+        NextCase();
+        devices.reset();
+        ::setenv("ZQ_DEVICE_ROOT", root.c_str(), 1);
+        std::filesystem::remove(folder + "/ZQ100VYR.FWR");
+    }
+}
+
+// An identification answer that comes while a linked unit's download start or firmware block is
+// awaited (a late answer to a probe of an earlier search) is no reply to that step.
+TEST_F(UnattendedRun, AnIdentificationAnswerDuringADownloadStartOrAnUpgradeChangesNoStep) {
+    TSimConfig older = ChipUnit();
+    older.Version = "V1.01";
+    const struct {
+        const char* what;
+        TSimConfig cfg;
+        uint8_t during; // the awaited reply the answer comes in
+        uint16_t block;
+    } cases[] = {
+        {"download start", ChipUnit(), pcDnldCfg, 0},
+        {"firmware block 1 of 3", older, pcFmWrUpgrade, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const bool upgraded = c.during == pcFmWrUpgrade;
+        if (upgraded) PutFirmware();
+        Plug(1, c.cfg);
+        zqsim::TSimUnit& unit = gang->Unit(0);
+        zqsim::TSimClock lateClock;
+        unit.AnswerLate(TSimReq::DnldCfg, lateClock, 500);
+        unit.AnswerLate(TSimReq::FmWrBlk, lateClock, 500);
+        const zqsim::TBytes idAnswer = zqsim::EncodeFrame(zqsim::MakeIdReply(unit.DeviceText()));
+        bool sent = false;
+        Begin();
+        while (!Closed()) {
+            ASSERT_LT(steps, 1000u) << "the run must end";
+            ASSERT_TRUE(LateStep(lateClock, [&] { return HeldOrIdle(*gang); }));
+            if (sent || PendCmd[0] != c.during || BlkCnt[0] != c.block) continue;
+            // On the line before the awaited reply, so handled before it.
+            unit.SendRaw(idAnswer);
+            sent = true;
+        }
+        EXPECT_TRUE(sent);
+        EXPECT_EQ(ResultFile(), "Download Success\r\n");
+        EXPECT_TRUE(unit.DownloadedCode() == zqsim::TBytes(FlashBuf, FlashBuf + 0x8000));
+        EXPECT_EQ(unit.Violations(), std::vector<std::string>{});
+        if (upgraded) {
+            EXPECT_EQ(unit.RequestCount(TSimReq::FmWrBlk), 3u) << "each block once";
+            EXPECT_EQ(zqsim::SentBytesOfImage(unit.FirmwareImage()),
+                      zqsim::SentBytesOfImage(zqsim::MakeFwrImage("V1.03", 3)));
+            EXPECT_TRUE(unit.UpgradeEnded());
+        }
+        NextCase();
+        std::filesystem::remove(folder + "/ZQ100VYR.FWR");
+    }
 }
 
 } // namespace

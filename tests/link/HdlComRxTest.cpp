@@ -306,6 +306,35 @@ TEST_F(Identify, ACurrentUnitIsLinkedCountedShownAndLoggedWithTheFirstUnitsPrefi
 
 // A unit whose line dropped (unlinked by the hang-up) and that answers again is the same unit; a new
 // search counts it again.
+// A late answer to an earlier probe that reaches a linked unit is no reply to its step: no handler
+// gets it, it renews no time-out, and an upgrade does not count it as a block's acknowledgement.
+TEST_F(Identify, AnIdentificationAnswerReachingALinkedUnitIsDroppedInEveryStep) {
+    RegisterReplyHandler(pcDnldCfg, RecReply);
+    LoadFirmware("V1.03");
+    for (const uint8_t pend : {uint8_t{pcDnldCfg}, uint8_t{pcFmWrUpgrade}, uint8_t{pcNone}}) {
+        SCOPED_TRACE(int(pend));
+        Seen.clear();
+        DevLinked[2] = 1;
+        UnitBusy[2] = 1;
+        PendCmd[2] = pend;
+        FmWrUnitBusy[2] = pend == pcFmWrUpgrade;
+        BlkCnt[2] = 0;
+        BlkTotal[2] = 4;
+        RxTimeOut[2] = 7;
+        win.ports[2].sent.clear();
+        Feed(Encode(IdReply("ZQ100VYR V1.02,")), 2);
+        EXPECT_TRUE(Seen.empty());
+        EXPECT_EQ(RxTimeOut[2], 7);
+        EXPECT_EQ(BlkCnt[2], 0);
+        EXPECT_TRUE(win.ports[2].sent.empty()) << "no next block";
+        EXPECT_EQ(PendCmd[2], pend);
+        EXPECT_EQ(UnitBusy[2], 1);
+        EXPECT_EQ(DevCount, 0) << "not counted again";
+        EXPECT_TRUE(memo.lines.empty());
+    }
+    RegisterReplyHandler(pcDnldCfg, nullptr);
+}
+
 TEST_F(Identify, AUnitIdentifiedAgainCountsOncePerSearch) {
     LoadFirmware("V1.02");
     Feed(Encode(IdReply("ZQ100VYR V1.02,")), 2);

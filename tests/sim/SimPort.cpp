@@ -84,6 +84,7 @@ long TSimPort::Read(uint8_t* buf, size_t n, int timeoutMs) {
     }
     if (p[0].revents & POLLHUP) {
         // No one holds the slave open: the line is idle until the program opens it (again).
+        ++idleHangUps_;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return 0;

@@ -35,12 +35,16 @@ class TSimPort {
     // Closes the master: the program's side sees the line hang up. Only the port's own thread
     // closes it.
     void Close();
+    // Reads that found no one holding the slave open and nothing left to read: once it grows
+    // after the program closed the line, every byte the program wrote has been read.
+    uint64_t IdleHangUps() const { return idleHangUps_; }
 
   private:
     bool WaitWritable();
     void DrainWake();
 
     std::atomic<bool> aborted_{false};
+    std::atomic<uint64_t> idleHangUps_{0};
     int master_ = -1;
     int wake_ = -1;
     std::string slave_;

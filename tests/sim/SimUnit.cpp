@@ -111,6 +111,7 @@ void TSimUnit::Loop() {
             continue;
         }
         FlushOutbox();
+        SendDueAnswers();
         const long n = port_.Read(buf, sizeof buf, 20);
         if (n <= 0) continue;
         CountIn(static_cast<size_t>(n));
@@ -143,6 +144,9 @@ void TSimUnit::HandleFrame(const TCutFrame& f) {
         lastFrame_[r.Kind] = f.Bytes;
         for (auto& v : RequestFaults(r, f.Bytes))
             violations_.push_back(std::string(ReqName(r.Kind)) + ": " + v);
+        if (StepAnswerHeld())
+            violations_.push_back(std::string(ReqName(r.Kind)) +
+                                  ": came before the answer to the step before");
         reply = Answer(r, f.Bytes);
     }
     const auto faults = faults_.Take(r.Kind, reply.has_value());
@@ -152,10 +156,52 @@ void TSimUnit::HandleFrame(const TCutFrame& f) {
             port_.Close();
             return;
         }
-    if (!reply) return;
+    if (!reply || HoldLateAnswer(r.Kind, *reply, faults)) return;
     if (cfg_.Paced) std::this_thread::sleep_until(inboundDue_); // a request is in after its last byte
     if (cfg_.ReplyDelayUs > 0) std::this_thread::sleep_for(std::chrono::microseconds(cfg_.ReplyDelayUs));
     SendReply(std::move(*reply), faults);
+}
+
+void TSimUnit::AnswerLate(TSimReq on, const TSimClock& clock, uint64_t lateMs) {
+    std::lock_guard<std::mutex> g(m_);
+    lateClock_ = &clock;
+    lateMs_[on] = lateMs;
+}
+
+bool TSimUnit::HoldLateAnswer(TSimReq kind, TBytes& reply, const std::vector<TFaultRule>& faults) {
+    std::lock_guard<std::mutex> g(m_);
+    const auto late = lateMs_.find(kind);
+    if (late == lateMs_.end() || late->second == 0) return false;
+    lateAnswers_.push_back({kind, lateClock_->NowMs() + late->second, std::move(reply), faults});
+    return true;
+}
+
+bool TSimUnit::StepAnswerHeld() const {
+    return std::any_of(lateAnswers_.begin(), lateAnswers_.end(),
+                       [](const TLateAnswer& a) { return a.Kind != TSimReq::Probe; });
+}
+
+bool TSimUnit::LateAnswerDue() const {
+    std::lock_guard<std::mutex> g(m_);
+    return !lateAnswers_.empty() && lateAnswers_.front().DueMs <= lateClock_->NowMs();
+}
+
+size_t TSimUnit::LateAnswersHeld() const {
+    std::lock_guard<std::mutex> g(m_);
+    return lateAnswers_.size();
+}
+
+void TSimUnit::SendDueAnswers() {
+    for (;;) {
+        TLateAnswer due;
+        {
+            std::lock_guard<std::mutex> g(m_);
+            if (lateAnswers_.empty() || lateAnswers_.front().DueMs > lateClock_->NowMs()) return;
+            due = std::move(lateAnswers_.front());
+            lateAnswers_.erase(lateAnswers_.begin());
+        }
+        SendReply(std::move(due.Reply), due.Faults);
+    }
 }
 
 std::optional<TBytes> TSimUnit::Answer(const TSimRequest& r, const TBytes& f) {

@@ -29,6 +29,16 @@ struct TSimLineStats {
     std::chrono::steady_clock::time_point FirstIn{}, LastOut{};
 };
 
+// Virtual time for units that answer late, in ms: the test moves it on, any thread reads it.
+class TSimClock {
+  public:
+    uint64_t NowMs() const { return ms_; }
+    void SetMs(uint64_t ms) { ms_ = ms; }
+
+  private:
+    std::atomic<uint64_t> ms_{0};
+};
+
 struct TSimConfig {
     std::string Model = "ZQ100VYR";
     std::string Version = "V1.02";
@@ -63,6 +73,14 @@ class TSimUnit {
     // Closes the unit's end of the line at once; the unit stays silent until it is destroyed.
     void HangUp();
     bool IsHungUp() const { return hungUp_; }
+    // Every request of kind `on` from now on is answered lateMs after it came in (the unit's
+    // working time), counted on clock, which outlives the unit; lateMs 0 answers at once again.
+    // Late answers go out in the order their requests came.
+    void AnswerLate(TSimReq on, const TSimClock& clock, uint64_t lateMs);
+    // An answer held back is due by the clock and not yet sent.
+    bool LateAnswerDue() const;
+    // Answers held back, not yet sent.
+    size_t LateAnswersHeld() const;
 
     // Unasked frames, written in order by the unit's thread.
     // A stand-alone cycle: phase reports, then the completion report (0x06 when ok, else ngCode).
@@ -73,6 +91,8 @@ class TSimUnit {
     void SendRaw(const TBytes& lineBytes);
 
     // Observations.
+    // Grows while the program holds the line closed, once everything it wrote has been read.
+    uint64_t IdleHangUps() const { return port_.IdleHangUps(); }
     std::vector<TSimRequest> Requests() const;
     size_t RequestCount(TSimReq k) const;
     TBytes LastFrame(TSimReq k) const; // decoded, frame check included; empty when none came
@@ -117,6 +137,10 @@ class TSimUnit {
     void QueueCycle(bool ok, uint8_t ngCode);
     void QueueReport(uint8_t phase, uint8_t result, uint16_t a, uint16_t b);
     void SendReply(TBytes reply, const std::vector<TFaultRule>& faults);
+    bool HoldLateAnswer(TSimReq kind, TBytes& reply, const std::vector<TFaultRule>& faults);
+    void SendDueAnswers();
+    // An answer other than to a probe is held back (the caller holds m_).
+    bool StepAnswerHeld() const;
     void WriteOut(TBytes bytes, int splitPiece);
     void FlushOutbox();
     void CountIn(size_t n);
@@ -143,6 +167,15 @@ class TSimUnit {
     int okCycles_ = 0, ngCycles_ = 0;
     std::vector<TBytes> outbox_;
     TSimLineStats line_;
+    struct TLateAnswer {
+        TSimReq Kind;
+        uint64_t DueMs;
+        TBytes Reply;
+        std::vector<TFaultRule> Faults;
+    };
+    const TSimClock* lateClock_ = nullptr;
+    std::map<TSimReq, uint64_t> lateMs_;
+    std::vector<TLateAnswer> lateAnswers_;
 
     std::chrono::steady_clock::time_point inboundDue_{}; // when the last bytes read would be in
 
