@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "GangWindowFixture.h"
+#include "Handler.h"
 
 namespace {
 
@@ -53,6 +54,20 @@ TEST_F(GangWindow, TheSearchOpensNoMorePortsThanTheConnectionFileHasUnitsInUse) 
     w.Timer2Timer();
     EXPECT_FALSE(w.Timer2->Enabled()) << "both units in use have answered";
     EXPECT_EQ(gang->Unit(2).RequestCount(TSimReq::Probe), 0u);
+}
+
+// In the window a connection file whose unit count is no number shows its box, which names the
+// file and the key; nothing is opened.
+TEST_F(GangWindow, ABadUnitCountInTheConnectionFileIsShownWithItsFileAndKey) {
+    Plug(1);
+    std::ofstream(folder + "/ConfigQkt.ini", std::ios::binary) << "x\n[Connection]\nTOTDEV=2 \nDEV1=COM1\n";
+    TQuorinVyrPrg& w = Start();
+    const size_t shown = dialogs.Messages.size(); // the start-up's box of the missing firmware file
+    RunHandler(w.Timer2->OnTimer);                // as the timer runs it
+    ASSERT_EQ(dialogs.Messages.size(), shown + 1);
+    EXPECT_EQ(dialogs.Messages.back().Text, "Cannot read the key TOTDEV of " + folder +
+                                                "/ConfigQkt.ini: '2 ' is not a valid integer value!");
+    EXPECT_EQ(CommArr[0]->Handle(), 0u);
 }
 
 TEST_F(GangWindow, AUnitThatDoesNotAnswerKeepsTheSearchTimerRunning) {

@@ -491,8 +491,10 @@ TEST_F(UnattendedRun, AnOldResultFileThatCannotBeRemovedEndsTheRunAtOnce) {
 }
 
 TEST_F(UnattendedRun, AConnectionFileThatCannotBeReadEndsTheRunWithItsErrorInTheLog) {
-    for (const auto& [line, error] : {std::pair{"TOTDEV=ABC", "'ABC' is not a valid integer value"},
-                                      {"TOTDEV=1 ", "'1 ' is not a valid integer value"}}) {
+    const std::string key = "Cannot read the key TOTDEV of " + folder + "/ConfigQkt.ini: ";
+    for (const auto& [line, error] : {std::pair{"TOTDEV=ABC", key + "'ABC' is not a valid integer value!"},
+                                      {"TOTDEV=1 ", key + "'1 ' is not a valid integer value!"},
+                                      {"TOTDEV=", key + "'' is not a valid integer value!"}}) {
         SCOPED_TRACE(line);
         Plug(1, ChipUnit());
         std::ofstream(folder + "/ConfigQkt.ini", std::ios::binary) << "x\n[Connection]\n"

@@ -173,7 +173,10 @@ TEST_F(AppCmdLine, TheProgramDownloadsToEveryUnitAndLeavesItsResultLine) {
          0,
          "ABC",
          "",
-         1},
+         1,
+         false,
+         "Cannot read the key TOTDEV of " + (prog / "ConfigQkt.ini").string() +
+             ": 'ABC' is not a valid integer value!"},
         {"unwritable run log",
          {"-CP=FM33LC046N", "-LF=A.HEX"},
          "Download Failed, Error=0x50.\r\n",
