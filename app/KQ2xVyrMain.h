@@ -281,9 +281,11 @@ class TQuorinVyrPrg : public TForm, public IMainWindowLink {
     // At the hand-over: every lost programmer that has not come back misses its download.
     void HoldLostUnits();
     void HoldMissedCode(uint8_t code);
-    // Once per run; in command-line mode a failure goes to the information log, never into a box.
-    // False when the log could not be written.
+    // Once per run, after a line for each unit whose operation the end of the program cuts off; in
+    // command-line mode a failure goes to the information log, never into a box. False when the
+    // log could not be written.
     bool WriteRunLog();
+    void LogCutOffUnits();
     ICommPort* PortOf(int unit) const;
 
     // Operator commands and settings controls
