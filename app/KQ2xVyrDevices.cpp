@@ -15,6 +15,7 @@
 #include "HdlFmWrUpX.h"
 #include "KQ2xVyrMain.h"
 #include "LanguagSX.h"
+#include "PortOpenFault.h"
 #include "StrFmt.h"
 #include "UnitLog.h"
 #include "UnitProgress.h"
@@ -168,6 +169,8 @@ void TQuorinVyrPrg::SearchDevices() {
         ResetGauge(i);
         InfoPanel->SetCaption("Searching Devices............");
         OpenUnitPort(i, ComboBoxCOM->Item(i));
+        if (CommArr[i] && CommArr[i]->OpenFault())
+            LogUnitMsg(PortOpenFaultText(ComPortName[i], CommArr[i]->OpenFault()), static_cast<uint8_t>(i));
     }
     platform::SleepMs(ProbeWaitMs);
     ProbeOpenPorts();
