@@ -385,6 +385,7 @@ bool TQuorinVyrPrg::WriteRunLog() {
     }
     if (failure.Text.empty()) return true;
     AddInfoMsg(failure.Text);
+    unwrittenFiles_.push_back(failure.Text);
     return false;
 }
 
