@@ -313,6 +313,43 @@ TEST_F(AppCmdLine, ARunThatCannotWriteItsResultOrItsRunLogSaysSoOnItsErrorOutput
     }
 }
 
+std::string RunLogs(const fs::path& folder);
+
+// A port that the user may not open is told at the search with the fix (as root, whom permissions
+// do not stop, the program runs as a user without privileges who owns the program folder); the
+// run is stopped once the other unit has its probe, so its run log is written at once.
+TEST_F(AppCmdLine, APortTheUserMayNotOpenIsToldAtTheSearchWithTheFix) {
+    zqsim::TSimGang gang(root.string(), 2, 3);
+    std::ofstream(prog / "ConfigQkt.ini", std::ios::binary)
+        << "x\n[Connection]\nTOTDEV=2\nDEV1=COM3\nDEV2=COM4\n";
+    fs::permissions(gang.Unit(0).SlavePath(), fs::perms::none);
+    fs::permissions(gang.Unit(1).SlavePath(), fs::perms(0666));
+    std::vector<TEnvChange> env;
+    std::function<void()> asUser;
+    if (geteuid() == 0) {
+        fs::permissions(top, fs::perms(0755));
+        const fs::path runtime = top / "runtime";
+        fs::create_directories(runtime);
+        fs::permissions(runtime, fs::perms(0700));
+        for (const fs::path& p : {prog, runtime, prog / "A.HEX", prog / "ConfigQkt.ini"})
+            ASSERT_EQ(chown(p.c_str(), 65534, 65534), 0) << p;
+        env.push_back({"XDG_RUNTIME_DIR", runtime.string()});
+        asUser = [] {
+            if (setgid(65534) != 0 || setuid(65534) != 0) _exit(125);
+        };
+    }
+    const TRun run = RunProgram(
+        prog, root, {"-CP=FM33LC046N", "-LF=A.HEX"}, env, {},
+        {SIGTERM, [&](pid_t) { return gang.Unit(1).RequestCount(zqsim::TSimReq::Probe) > 0; }}, asUser);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(ReadAll(prog / "ResDW.Txt"), "Download Failed, Error=0x50.\r\n");
+    const std::string logs = RunLogs(prog / "VyrLogS");
+    EXPECT_NE(logs.find("C1 : Cannot open COM3: permission denied, add the user to the group dialout!\r\n"),
+              std::string::npos)
+        << logs;
+    EXPECT_EQ(gang.Unit(0).RequestCount(zqsim::TSimReq::Probe), 0u);
+}
+
 // An X display number that no server holds: neither its socket nor its lock file is there.
 std::string UnservedXDisplay() {
     for (int n = 4000 + getpid() % 1000;; ++n)
