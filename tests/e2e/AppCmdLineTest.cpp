@@ -131,6 +131,26 @@ class AppCmdLine : public ::testing::Test {
     }
     void TearDown() override { fs::remove_all(top); }
 
+    // The run as a user without privileges (nobody) when the test runs as root, whom permissions
+    // do not stop: the folders on the way stay open to that user, Qt gets a runtime folder of the
+    // user's own (in env), and `owned` become the user's. Returns what the program's child does
+    // before it starts the program; nothing when the test is no root.
+    std::function<void()> Unprivileged(std::vector<TEnvChange>& env, std::vector<fs::path> owned = {}) {
+        if (geteuid() != 0) return {};
+        fs::permissions(top, fs::perms(0755));
+        const fs::path runtime = top / "runtime";
+        fs::create_directories(runtime);
+        fs::permissions(runtime, fs::perms(0700));
+        owned.push_back(runtime);
+        for (const fs::path& p : owned)
+            EXPECT_EQ(chown(p.c_str(), Nobody, Nobody), 0) << p;
+        env.push_back({"XDG_RUNTIME_DIR", runtime.string()});
+        return [] {
+            if (setgid(Nobody) != 0 || setuid(Nobody) != 0) _exit(125);
+        };
+    }
+    static constexpr uid_t Nobody = 65534;
+
     fs::path top, prog, root;
 };
 
@@ -277,17 +297,9 @@ TEST_F(AppCmdLine, ARunThatCannotWriteItsResultOrItsRunLogSaysSoOnItsErrorOutput
         std::vector<TEnvChange> env;
         TSignalAt fill;
         if (c.readOnly && root_) {
-            fs::permissions(top, fs::perms(0755));    // the folders on the way stay open to the user
-            const fs::path runtime = top / "runtime"; // Qt's, as a session gives it to its user
-            fs::create_directories(runtime);
-            ASSERT_EQ(chown(runtime.c_str(), 65534, 65534), 0);
-            fs::permissions(runtime, fs::perms(0700));
-            env.push_back({"XDG_RUNTIME_DIR", runtime.string()});
+            inChild = Unprivileged(env);
             for (int u = 0; u < gang.Count(); ++u)
                 fs::permissions(gang.Unit(u).SlavePath(), fs::perms(0666));
-            inChild = [] {
-                if (setgid(65534) != 0 || setuid(65534) != 0) _exit(125);
-            };
         } else if (c.readOnly) {
             fs::permissions(prog, fs::perms(0555));
         } else if (c.fullDisk) {
@@ -325,19 +337,8 @@ TEST_F(AppCmdLine, APortTheUserMayNotOpenIsToldAtTheSearchWithTheFix) {
     fs::permissions(gang.Unit(0).SlavePath(), fs::perms::none);
     fs::permissions(gang.Unit(1).SlavePath(), fs::perms(0666));
     std::vector<TEnvChange> env;
-    std::function<void()> asUser;
-    if (geteuid() == 0) {
-        fs::permissions(top, fs::perms(0755));
-        const fs::path runtime = top / "runtime";
-        fs::create_directories(runtime);
-        fs::permissions(runtime, fs::perms(0700));
-        for (const fs::path& p : {prog, runtime, prog / "A.HEX", prog / "ConfigQkt.ini"})
-            ASSERT_EQ(chown(p.c_str(), 65534, 65534), 0) << p;
-        env.push_back({"XDG_RUNTIME_DIR", runtime.string()});
-        asUser = [] {
-            if (setgid(65534) != 0 || setuid(65534) != 0) _exit(125);
-        };
-    }
+    const std::function<void()> asUser =
+        Unprivileged(env, {prog, prog / "A.HEX", prog / "ConfigQkt.ini"}); // the run log is written
     const TRun run = RunProgram(
         prog, root, {"-CP=FM33LC046N", "-LF=A.HEX"}, env, {},
         {SIGTERM, [&](pid_t) { return gang.Unit(1).RequestCount(zqsim::TSimReq::Probe) > 0; }}, asUser);

@@ -180,13 +180,13 @@ TEST(SerialTty, AnOpenThatFailsTellsWhy) {
     TDeviceRoot root;
     // Reachable for a user without privileges, as /dev is.
     std::filesystem::permissions(root.Root(), std::filesystem::perms(0755));
-    TPty held, foreign, locked, free, barred, flagged;
+    TPty held, foreign, locked, unheld, barred, flagged;
     const std::string file = (root.Root() / "plain.bin").string();
     fakedev::WriteText(file, "x");
     root.Link("COM1", held.SlavePath());
     root.Link("COM2", foreign.SlavePath());
     root.Link("COM3", locked.SlavePath());
-    root.Link("COM4", free.SlavePath());
+    root.Link("COM4", unheld.SlavePath());
     root.Link("COM6", file);
     root.Link("COM7", (root.Root() / "gone").string());
     root.Link("COM8", "/dev/null");
