@@ -2,19 +2,21 @@
 // events of the ten serial-port components and the commands that address every unit in use.
 #include <algorithm>
 #include <exception>
-#include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "Clock.h"
 #include "CmdFrames.h"
 #include "DefGlobals.h"
+#include "FileIo.h"
 #include "HdlCmdLinParmX.h"
 #include "HdlComRx.h"
 #include "HdlDevCfgRT.h"
 #include "HdlFmWrUpX.h"
 #include "KQ2xVyrMain.h"
 #include "LanguagSX.h"
+#include "PortOpenFault.h"
 #include "StrFmt.h"
 #include "UnitLog.h"
 #include "UnitProgress.h"
@@ -190,6 +192,8 @@ void TQuorinVyrPrg::SearchDevices() {
         ResetGauge(i);
         InfoPanel->SetCaption("Searching Devices............");
         OpenUnitPort(i, ComboBoxCOM->Item(i));
+        if (CommArr[i] && CommArr[i]->OpenFault())
+            LogUnitMsg(PortOpenFaultText(ComPortName[i], CommArr[i]->OpenFault()), static_cast<uint8_t>(i));
     }
     platform::SleepMs(ProbeWaitMs);
     // A stop asked for meanwhile lets no probe out.
@@ -336,17 +340,30 @@ void TQuorinVyrPrg::EndUnattendedRun() {
     // line goes in last, once the run log is written, whose failure fails the run. No reader ever
     // finds a success that turns into a failure.
     const std::string path = AppDir + ResDwFileName;
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    const auto tellUnwritten = [&] { AddInfoMsg(StrFmt("Failed to write %s", path.c_str())); };
-    const bool opened = file.is_open();
-    if (!opened) tellUnwritten();
+    std::optional<TOutFile> file;
+    bool unwritten = false;
+    const auto tellUnwritten = [&](const EInOutError& e) {
+        AddInfoMsg(StrFmt("Failed to write %s", path.c_str()));
+        unwrittenFiles_.push_back(e.what());
+        unwritten = true;
+    };
+    try {
+        file.emplace(path);
+    } catch (const EInOutError& e) {
+        tellUnwritten(e);
+    }
     if (!WriteRunLog()) CmdLinFail(ceDnldFailed);
     // A failure that falls into the same tick as the success is the result that stays.
-    file << (CmdLinFailed() ? StrFmt("Download Failed, Error=0x%02X.", CmdLinErrCode) : "Download Success")
-         << "\r\n";
-    file.close();
-    if (opened && !file) tellUnwritten();
-    exitStatus_ = !file ? 2 : CmdLinFailed() ? 1 : 0;
+    try {
+        if (file) {
+            file->WriteLine(CmdLinFailed() ? StrFmt("Download Failed, Error=0x%02X.", CmdLinErrCode)
+                                           : "Download Success");
+            file->Close();
+        }
+    } catch (const EInOutError& e) {
+        tellUnwritten(e);
+    }
+    exitStatus_ = unwritten ? 2 : CmdLinFailed() ? 1 : 0;
     Close();
 }
 

@@ -22,6 +22,7 @@
 #include "NoCasePath.h"
 #include "ProgramPath.h"
 #include "ReplyHandlers.h"
+#include "UnitLog.h"
 
 uint8_t RecalcPrgRange = 0;
 TQuorinVyrPrg* QuorinVyrPrg = nullptr;
@@ -374,9 +375,17 @@ class TBoxText : public IMessageSink {
 };
 } // namespace
 
+void TQuorinVyrPrg::LogCutOffUnits() {
+    for (uint8_t u = 0; u < MaxUnits; ++u)
+        if (UnitBusy[u])
+            LogUnitMsg(SelLangStr("Operation cut off by the end of the program!", "操作因程序结束而中断！"),
+                       u);
+}
+
 bool TQuorinVyrPrg::WriteRunLog() {
     if (logWritten_) return true;
     logWritten_ = true;
+    LogCutOffUnits();
     if (!CmdLinMode) {
         WriteLogFile(LogCfgForm);
         return true;
@@ -389,6 +398,7 @@ bool TQuorinVyrPrg::WriteRunLog() {
     }
     if (failure.Text.empty()) return true;
     AddInfoMsg(failure.Text);
+    unwrittenFiles_.push_back(failure.Text);
     return false;
 }
 

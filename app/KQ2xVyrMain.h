@@ -159,6 +159,10 @@ class TQuorinVyrPrg : public TForm, public IMainWindowLink {
     // Success" was written to the result file, 1 after a failure line (or no result at all), 2 when
     // the result line could not be written.
     int ExitStatus() const { return exitStatus_; }
+    // Command-line mode: for the result file and the run log, when they could not be written, the
+    // file and the reason, in the order the run met them; the program entry tells them on the
+    // error output, where they reach someone also when neither file does.
+    const std::vector<std::string>& UnwrittenFiles() const { return unwrittenFiles_; }
 
     // Button panel
     TPanel* PanelBtns;
@@ -305,9 +309,11 @@ class TQuorinVyrPrg : public TForm, public IMainWindowLink {
     // Command-line mode, detected ports: a port on the roll that the detection missed (another
     // program holds it, its unit restarts) is listed all the same, so the search goes on probing it.
     void KeepRollPortsListed();
-    // Once per run; in command-line mode a failure goes to the information log, never into a box.
-    // False when the log could not be written.
+    // Once per run, after a line for each unit whose operation the end of the program cuts off; in
+    // command-line mode a failure goes to the information log, never into a box. False when the
+    // log could not be written.
     bool WriteRunLog();
+    void LogCutOffUnits();
     ICommPort* PortOf(int unit) const;
 
     // Operator commands and settings controls
@@ -329,6 +335,7 @@ class TQuorinVyrPrg : public TForm, public IMainWindowLink {
     bool runEnded_ = false;
     bool logWritten_ = false;
     int exitStatus_ = 0;
+    std::vector<std::string> unwrittenFiles_;
     // The last search's ports came from the connection file (the operator named the units).
     bool portsNamed_ = false;
     // Command-line search: 50 ms ticks since the last probe and since the last progress, and the

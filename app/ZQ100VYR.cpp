@@ -98,6 +98,8 @@ int ProgramBlock(int argc, char** argv) {
     // A run that ends by itself tells its result line in the exit status.
     const int loopResult = mainWindow.isVisible() ? app.exec() : 0;
     const int result = loopResult != 0 ? loopResult : mainWindow.ExitStatus();
+    for (const std::string& unwritten : mainWindow.UnwrittenFiles())
+        std::fprintf(stderr, "ZQ100VYR: %s\n", unwritten.c_str());
     platform::SetHandOverSink(nullptr);
     LogCfgForm = nullptr;
     ConfigSNForm = nullptr;

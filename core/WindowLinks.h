@@ -17,6 +17,10 @@ class ICommPort {
     // COM name) leaves Handle() 0 without an exception. Misuse (empty name, already open) and a
     // failed thread start raise ECommsError.
     virtual void OpenComm() = 0;
+    // Why the last OpenComm left the port closed without an exception, as an errno value (EACCES or
+    // EPERM no permission, EBUSY in use, ENOENT not there, ENOTTY no serial port, EINVAL no COM
+    // name, or the open's own error); 0 when it opened, raised, or the port cannot tell.
+    virtual int OpenFault() const { return 0; }
     // Does nothing while the port is closed. Blocks already queued are still written (within a
     // short bound); no event of the closed session is delivered afterwards.
     virtual void CloseComm() = 0;

@@ -155,10 +155,14 @@ void WriteSysLogFile(const std::string& appDir, const ILogMemo& memo, IMessageSi
     std::filesystem::create_directory(folder, ec);
     if (!unattended && memo.LineCount() <= 6) return;
     try {
+        // The folder's own failure is the reason, not the file's that follows from it.
+        if (ec) throw EInOutError("Cannot create folder \"" + folder + "\": " + ec.message() + ".");
         const std::string name = SysLogFileName(platform::Now());
         SaveMemoLinesAsNew(folder + name.substr(0, name.size() - 4), memo); // without ".log"
-    } catch (const EInOutError&) {
-        if (box) box->ShowMessage(SelLangStr("Write Log File error!", "写入日志文件错误！"));
+    } catch (const EInOutError& e) {
+        // Nobody reads an unattended run's box: its text names the file and the reason.
+        const std::string text = SelLangStr("Write Log File error!", "写入日志文件错误！");
+        if (box) box->ShowMessage(unattended ? text + " " + e.what() : text);
     }
 }
 

@@ -79,9 +79,21 @@ void TakeDevLine(const std::string& line) {
     if (CommArr[n - 1]) CommArr[n - 1]->SetCommName(port);
 }
 
-void TakeCfgLine(const std::string& line) {
+// The unit count of a TOTDEV line; a value that is no integer raises with the file and the key
+// named in front of the conversion's own words.
+uint8_t TotDevOf(const std::string& line, const std::string& path) {
+    try {
+        return UnitCountOf(platform::StrToInt(ValueAfterEq(line)));
+    } catch (const platform::EConvertError& e) {
+        throw platform::EConvertError(
+            SelLangStr("Cannot read the key TOTDEV of " + path + ": " + e.what() + "!",
+                       "无法读取 " + path + " 的键 TOTDEV：" + e.what() + "！"));
+    }
+}
+
+void TakeCfgLine(const std::string& line, const std::string& path) {
     if (BeginsWith(line, "TOTDEV"))
-        TotDev = UnitCountOf(platform::StrToInt(ValueAfterEq(line)));
+        TotDev = TotDevOf(line, path);
     else if (BeginsWith(line, "DEV"))
         TakeDevLine(line);
 }
@@ -166,7 +178,7 @@ void ReadConnectionCfg(const std::string& path) {
     while (i < lines.size() && lines[i] != "[Connection]")
         ++i;
     for (++i; i < lines.size(); ++i)
-        TakeCfgLine(UpperAscii(lines[i]));
+        TakeCfgLine(UpperAscii(lines[i]), path);
     MainWnd->SetPortBoxText(ComPortName[0]);
 }
 

@@ -25,7 +25,7 @@ extern const TUsbFilter UsbFilter;
 // operator named the units.
 bool FindDevPorts();
 // A file that cannot be opened or read, or a TOTDEV value that is no integer, raises (the port
-// list keeps the lines taken before).
+// list keeps the lines taken before); the error of a TOTDEV value names the file and the key.
 void ReadConnectionCfg(const std::string& path);
 // The text after the first '=' of the line, "" when it has none.
 std::string ValueAfterEq(const std::string& line);

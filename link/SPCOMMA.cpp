@@ -324,9 +324,10 @@ uintptr_t TComm::Handle() const {
 }
 
 void TComm::OpenComm() {
+    openFault_ = 0;
     if (commName_.empty()) throw ECommsError("No Specific COM Port");
     if (session_) throw ECommsError("Serial port \"" + commName_ + "\" already opened");
-    const int fd = platform::OpenComTty(commName_);
+    const int fd = platform::OpenComTty(commName_, openFault_);
     if (fd < 0) return; // absent, held by another, no character device or no tty: stays closed
     // Input only: what an earlier session wrote may still wait for the far side to read it (on a
     // pty, the reset sent just before the port was closed and opened again).

@@ -63,6 +63,7 @@ class TComm : public ICommPort {
     std::string GetCommName() const override { return commName_; }
     void SetCommName(const std::string& name) override { commName_ = name; }
     void OpenComm() override;
+    int OpenFault() const override { return openFault_; }
     // Lets the writer finish the blocks queued so far (at most CloseDrainMs), then stops both
     // threads, purges and closes the tty.
     void CloseComm() override;
@@ -181,6 +182,7 @@ class TComm : public ICommPort {
     void ReleasePort();
 
     std::string commName_ = "COM2";
+    int openFault_ = 0;
     TLineState line_;
     TParity parity_ = TParity::None;
     TTimeouts timeouts_;

@@ -3,6 +3,7 @@
 #include "SerialTty.h"
 
 #include <asm/termbits.h>
+#include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
@@ -41,11 +42,25 @@ bool IsTtyClassDevice(dev_t device) {
 
 // The device number of the tty that the COM name resolves to; none for anything else (another
 // character device, a file), which is therefore never opened (an open can have effects of its
-// own: a watchdog starts counting).
-std::optional<dev_t> ComDevice(const std::string& path) {
+// own: a watchdog starts counting). `fault` tells why there is none (see OpenComTty).
+std::optional<dev_t> ComDevice(const std::string& path, int& fault) {
     struct stat st {};
-    if (path.empty() || ::stat(path.c_str(), &st) != 0 || !S_ISCHR(st.st_mode)) return std::nullopt;
-    if (!IsTtyClassDevice(st.st_rdev)) return std::nullopt;
+    if (path.empty()) {
+        fault = EINVAL;
+        return std::nullopt;
+    }
+    if (::stat(path.c_str(), &st) != 0) {
+        fault = errno;
+        return std::nullopt;
+    }
+    if (!S_ISCHR(st.st_mode)) {
+        fault = ENOENT;
+        return std::nullopt;
+    }
+    if (!IsTtyClassDevice(st.st_rdev)) {
+        fault = ENOTTY;
+        return std::nullopt;
+    }
     return st.st_rdev;
 }
 
@@ -96,15 +111,24 @@ bool HeldByAnyProcess(dev_t device) {
 }
 
 // The tty of the COM name, opened when no process holds it, without becoming
-// the controlling tty and without waiting for a carrier; -1 otherwise. The open must reach the
-// device that was tested, or it is closed again.
-int OpenFreeDevice(const std::string& comName) {
+// the controlling tty and without waiting for a carrier; -1 otherwise, with `fault` set. The
+// open must reach the device that was tested, or it is closed again.
+int OpenFreeDevice(const std::string& comName, int& fault) {
     const std::string path = ResolveComName(comName);
-    const std::optional<dev_t> device = ComDevice(path);
-    if (!device || HeldByAnyProcess(*device)) return -1;
+    const std::optional<dev_t> device = ComDevice(path, fault);
+    if (!device) return -1;
+    if (HeldByAnyProcess(*device)) {
+        fault = EBUSY;
+        return -1;
+    }
     const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd >= 0 && !IsDevice(fd, *device)) {
+    if (fd < 0) {
+        fault = errno;
+        return -1;
+    }
+    if (!IsDevice(fd, *device)) { // the link was changed in between
         ::close(fd);
+        fault = ENOENT;
         return -1;
     }
     return fd;
@@ -154,17 +178,27 @@ void SetModemLine(int fd, int bit, bool on) {
 } // namespace
 
 int OpenComTty(const std::string& comName) {
-    int fd = OpenFreeDevice(comName);
+    int fault = 0;
+    return OpenComTty(comName, fault);
+}
+
+int OpenComTty(const std::string& comName, int& fault) {
+    fault = 0;
+    int fd = OpenFreeDevice(comName, fault);
     if (fd == 0) { // a handle of 0 reads as a closed port
         const int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, 1);
+        fault = errno;
         ::close(fd);
         fd = moved;
     }
     if (fd < 0) return -1;
-    if (!IsTty(fd) || !LockExclusive(fd)) {
+    const bool tty = IsTty(fd);
+    if (!tty || !LockExclusive(fd)) {
         ::close(fd);
+        fault = tty ? EBUSY : ENOTTY;
         return -1;
     }
+    fault = 0;
     ::ioctl(fd, TIOCEXCL);
     return fd;
 }
@@ -248,7 +282,8 @@ int TtyOutputQueue(int fd) {
 }
 
 bool ExclusiveOpenTest(const std::string& comName) {
-    const int fd = OpenFreeDevice(comName);
+    int fault = 0;
+    const int fd = OpenFreeDevice(comName, fault);
     if (fd < 0) return false;
     const bool ok = LockExclusive(fd);
     ::close(fd);

@@ -32,6 +32,12 @@ struct TTtyLine {
 // the name resolves to no tty, a process (this one too) holds it, the open fails, the device
 // refuses the tty calls, or someone else holds it locked. Nothing is left open on failure.
 int OpenComTty(const std::string& comName);
+// The same; on failure `fault` tells why, as an errno value: EINVAL the text is no COM name; ENOENT
+// nothing is there (no link, a link to nothing, no character device); ENOTTY a character device
+// that is no tty, or one that refuses the tty calls; EBUSY a process holds it or it is locked;
+// else the error of the open itself (EACCES or EPERM: no permission; EBUSY: another's exclusive
+// flag). 0 after a success.
+int OpenComTty(const std::string& comName, int& fault);
 void CloseComTty(int fd);
 
 // The words of the kernel's termios2 that a line sets. A pty reads back 8 data bits and no

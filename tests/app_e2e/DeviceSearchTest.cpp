@@ -1,8 +1,11 @@
 // Start-up to identified units: the search over the connection file, the identification, the
 // firmware upgrades of older and generic units and the search after them.
 #include <algorithm>
+#include <functional>
 
 #include "GangWindowFixture.h"
+#include "Handler.h"
+#include "SerialTty.h"
 
 namespace {
 
@@ -53,6 +56,66 @@ TEST_F(GangWindow, TheSearchOpensNoMorePortsThanTheConnectionFileHasUnitsInUse) 
     w.Timer2Timer();
     EXPECT_FALSE(w.Timer2->Enabled()) << "both units in use have answered";
     EXPECT_EQ(gang->Unit(2).RequestCount(TSimReq::Probe), 0u);
+}
+
+// In the window a connection file whose unit count is no number shows its box, which names the
+// file and the key; nothing is opened.
+TEST_F(GangWindow, ABadUnitCountInTheConnectionFileIsShownWithItsFileAndKey) {
+    Plug(1);
+    std::ofstream(folder + "/ConfigQkt.ini", std::ios::binary) << "x\n[Connection]\nTOTDEV=2 \nDEV1=COM1\n";
+    TQuorinVyrPrg& w = Start();
+    const size_t shown = dialogs.Messages.size(); // the start-up's box of the missing firmware file
+    RunHandler(w.Timer2->OnTimer);                // as the timer runs it
+    ASSERT_EQ(dialogs.Messages.size(), shown + 1);
+    EXPECT_EQ(dialogs.Messages.back().Text, "Cannot read the key TOTDEV of " + folder +
+                                                "/ConfigQkt.ini: '2 ' is not a valid integer value!");
+    EXPECT_EQ(CommArr[0]->Handle(), 0u);
+}
+
+// A port of the connection file that cannot be opened is told at the search, with the reason that
+// its open gave, and the search goes on with the others. (A port that the user may not open is the
+// real program's test, which can run as a user without privileges.)
+TEST_F(GangWindow, APortThatCannotBeOpenedIsToldAtTheSearchWithItsReason) {
+    fakedev::TPty held;
+    const struct {
+        const char* what;
+        const char* port; // the second unit's
+        std::function<void()> make;
+        const char *english, *chinese;
+        bool hold = false; // this process holds the port, exclusively (flock and TIOCEXCL)
+    } cases[] = {
+        {"missing", "COM2", [] {}, "Cannot open COM2: the device is not there!",
+         "无法打开 COM2：设备不存在！"},
+        {"held by another program", "COM2",
+         [&] { std::filesystem::create_symlink(held.SlavePath(), root + "/dev/COM2"); },
+         "Cannot open COM2: it is in use by another program!", "无法打开 COM2：已被其他程序占用！", true},
+        {"no tty", "COM2", [&] { std::filesystem::create_symlink("/dev/null", root + "/dev/COM2"); },
+         "Cannot open COM2: it is no serial port!", "无法打开 COM2：不是串口！"},
+        {"no COM name", "COM2X", [] {}, "Cannot open COM2X: it is no COM port name!",
+         "无法打开 COM2X：不是 COM 端口名！"},
+    };
+    for (const auto& c : cases) {
+        for (const bool english : {true, false}) {
+            SCOPED_TRACE(std::string(c.what) + (english ? " (English)" : " (Chinese)"));
+            platform::SetSystemLangIdOverride(
+                [english] { return english ? platform::LANGID_EN_US : platform::LANGID_ZH_CN; });
+            Plug(1);
+            std::filesystem::remove(root + "/dev/COM2");
+            c.make();
+            const int holder = c.hold ? platform::OpenComTty("COM2") : -1;
+            std::ofstream(folder + "/ConfigQkt.ini", std::ios::binary)
+                << "x\n[Connection]\nTOTDEV=2\nDEV1=COM1\nDEV2=" << c.port << "\n";
+            Start();
+            window->Timer2Timer();
+            EXPECT_TRUE(Logged(std::string("C2 : ") + (english ? c.english : c.chinese))) << "at the search";
+            EXPECT_EQ(CommArr[1]->Handle(), 0u);
+            EXPECT_TRUE(PumpUntil([] { return DevLinked[0] == 1; })) << "the search goes on";
+            platform::CloseComTty(holder);
+            window.reset();
+            gang.reset();
+            ResetSharedState();
+        }
+    }
 }
 
 TEST_F(GangWindow, AUnitThatDoesNotAnswerKeepsTheSearchTimerRunning) {

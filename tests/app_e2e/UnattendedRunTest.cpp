@@ -320,13 +320,13 @@ TEST_F(UnattendedRun, EveryRunEndsAndASearchWithoutEveryNamedUnitFailsBeforeAnyD
         // clang-format off
         {"every named unit answers", {good, good}, 2, {}, linked(2), "Download Success\r\n", {}, 0, 1000},
         {"a named unit is missing", {good}, 2, {}, linked(1), failed,
-         {"C2 : No programmer answered in COM2!"}, 20000, 21000},
+         {"C2 : Cannot open COM2: the device is not there!", "C2 : No programmer answered in COM2!"}, 20000, 21000},
         {"a unit is silent", {good, good}, 2, silence, linked(1), failed,
          {"C2 : No programmer answered in COM2!"}, 20000, 21000},
         {"a unit is foreign", {good, foreign}, 2, {}, foreignSeen, failed,
          {notMatched, "C2 : No programmer answered in COM2!"}, 20000, 21000},
         {"three named, two present", {good, good}, 3, {}, linked(2), failed,
-         {"C3 : No programmer answered in COM3!"}, 20000, 21000},
+         {"C3 : Cannot open COM3: the device is not there!", "C3 : No programmer answered in COM3!"}, 20000, 21000},
         {"an upgrade that does not take", {stuck}, 1, {}, refused, failed,
          {"C1 : Firmware 1 Upgrade Completed!", "C1 : Firmware 1 upgrade did not take effect!",
           "C1 : The programmer in COM1 answered but could not be upgraded!"}, 20500, 21600},
@@ -351,6 +351,12 @@ TEST_F(UnattendedRun, EveryRunEndsAndASearchWithoutEveryNamedUnitFailsBeforeAnyD
         EXPECT_EQ(Downloads(), good ? c.plugged.size() : 0u);
         for (const std::string& line : c.logged)
             EXPECT_TRUE(Logged(line)) << line;
+        const auto lines = LogLines();
+        EXPECT_LE(
+            std::count_if(lines.begin(), lines.end(),
+                          [](const std::string& l) { return l.find("Cannot open") != std::string::npos; }),
+            1)
+            << "told at the search, not at every probe again";
         EXPECT_LE(gang->Unit(0).RequestCount(TSimReq::FmWrBlk), 3u) << "upgraded at most once";
         EXPECT_TRUE(dialogs.Messages.empty());
         NextCase();
@@ -440,6 +446,7 @@ TEST_F(UnattendedRun, APortThatLeadsToNoTtyIsNeverOpened) {
     Begin();
     ASSERT_TRUE(RunUntilClosed([] { return DevLinked[0] == 1; }));
     EXPECT_EQ(ResultFile(), "Download Failed, Error=0x51.\r\n");
+    EXPECT_TRUE(Logged("C2 : Cannot open COM2: it is no serial port!"));
     EXPECT_TRUE(Logged("C2 : No programmer answered in COM2!"));
     EXPECT_EQ(watch.Opens(), 0);
 }
@@ -512,8 +519,10 @@ TEST_F(UnattendedRun, AnOldResultFileThatCannotBeRemovedEndsTheRunAtOnce) {
 }
 
 TEST_F(UnattendedRun, AConnectionFileThatCannotBeReadEndsTheRunWithItsErrorInTheLog) {
-    for (const auto& [line, error] : {std::pair{"TOTDEV=ABC", "'ABC' is not a valid integer value"},
-                                      {"TOTDEV=1 ", "'1 ' is not a valid integer value"}}) {
+    const std::string key = "Cannot read the key TOTDEV of " + folder + "/ConfigQkt.ini: ";
+    for (const auto& [line, error] : {std::pair{"TOTDEV=ABC", key + "'ABC' is not a valid integer value!"},
+                                      {"TOTDEV=1 ", key + "'1 ' is not a valid integer value!"},
+                                      {"TOTDEV=", key + "'' is not a valid integer value!"}}) {
         SCOPED_TRACE(line);
         Plug(1, ChipUnit());
         std::ofstream(folder + "/ConfigQkt.ini", std::ios::binary) << "x\n[Connection]\n"

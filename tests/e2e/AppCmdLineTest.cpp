@@ -45,7 +45,7 @@ struct TRun {
 };
 
 // A signal sent to the running program once `when` holds (asked every 10 ms while it runs, with
-// the program's process id).
+// the program's process id); signal 0 sends none, for a `when` that acts on its own.
 struct TSignalAt {
     int signal = 0;
     std::function<bool(pid_t)> when;
@@ -57,7 +57,7 @@ struct TSignalAt {
 // writes to its error output is kept and copied to the test's.
 TRun RunProgram(const fs::path& prog, const fs::path& root, const std::vector<std::string>& args,
                 const std::vector<TEnvChange>& env = {}, const std::string& wrapper = {},
-                const TSignalAt& signalAt = {}) {
+                const TSignalAt& signalAt = {}, const std::function<void()>& inChild = {}) {
     int errPipe[2];
     if (pipe2(errPipe, O_CLOEXEC) != 0) return {};
     const pid_t pid = fork();
@@ -73,6 +73,7 @@ TRun RunProgram(const fs::path& prog, const fs::path& root, const std::vector<st
         for (const auto& [name, value] : env)
             value ? setenv(name.c_str(), value->c_str(), 1) : unsetenv(name.c_str());
         dup2(errPipe[1], STDERR_FILENO);
+        if (inChild) inChild();
         std::vector<char*> argv;
         if (!wrapper.empty()) argv.push_back(const_cast<char*>(wrapper.c_str()));
         argv.push_back(const_cast<char*>("./ZQ100VYR"));
@@ -85,7 +86,7 @@ TRun RunProgram(const fs::path& prog, const fs::path& root, const std::vector<st
     close(errPipe[1]);
     const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(90);
     TRun run;
-    bool stopped = false, signalDue = signalAt.signal != 0;
+    bool stopped = false, signalDue = static_cast<bool>(signalAt.when);
     for (;;) {
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(guard - std::chrono::steady_clock::now());
@@ -95,7 +96,7 @@ TRun RunProgram(const fs::path& prog, const fs::path& root, const std::vector<st
             break;
         }
         if (signalDue && signalAt.when(pid)) {
-            kill(pid, signalAt.signal);
+            if (signalAt.signal != 0) kill(pid, signalAt.signal);
             signalDue = false;
         }
         pollfd readable{errPipe[0], POLLIN, 0};
@@ -129,6 +130,26 @@ class AppCmdLine : public ::testing::Test {
             << ":10000000000102030405060708090A0B0C0D0E0F78\r\n:00000001FF\r\n";
     }
     void TearDown() override { fs::remove_all(top); }
+
+    // The run as a user without privileges (nobody) when the test runs as root, whom permissions
+    // do not stop: the folders on the way stay open to that user, Qt gets a runtime folder of the
+    // user's own (in env), and `owned` become the user's. Returns what the program's child does
+    // before it starts the program; nothing when the test is no root.
+    std::function<void()> Unprivileged(std::vector<TEnvChange>& env, std::vector<fs::path> owned = {}) {
+        if (geteuid() != 0) return {};
+        fs::permissions(top, fs::perms(0755));
+        const fs::path runtime = top / "runtime";
+        fs::create_directories(runtime);
+        fs::permissions(runtime, fs::perms(0700));
+        owned.push_back(runtime);
+        for (const fs::path& p : owned)
+            EXPECT_EQ(chown(p.c_str(), Nobody, Nobody), 0) << p;
+        env.push_back({"XDG_RUNTIME_DIR", runtime.string()});
+        return [] {
+            if (setgid(Nobody) != 0 || setuid(Nobody) != 0) _exit(125);
+        };
+    }
+    static constexpr uid_t Nobody = 65534;
 
     fs::path top, prog, root;
 };
@@ -173,7 +194,10 @@ TEST_F(AppCmdLine, TheProgramDownloadsToEveryUnitAndLeavesItsResultLine) {
          0,
          "ABC",
          "",
-         1},
+         1,
+         false,
+         "Cannot read the key TOTDEV of " + (prog / "ConfigQkt.ini").string() +
+             ": 'ABC' is not a valid integer value!"},
         {"unwritable run log",
          {"-CP=FM33LC046N", "-LF=A.HEX"},
          "Download Failed, Error=0x50.\r\n",
@@ -227,6 +251,104 @@ TEST_F(AppCmdLine, TheProgramDownloadsToEveryUnitAndLeavesItsResultLine) {
             EXPECT_TRUE(gang.Unit(u).Violations().empty()) << "unit " << u;
         }
     }
+}
+
+// A run that can write neither its result line nor its run log says so on its error output, one
+// line for each file with the reason, and ends with status 2: in a program folder the program may
+// not write to (as root, whom permissions do not stop, it runs as a user without privileges), and
+// with a result file on a full disk (the device that always is, put in place once the start-up
+// has removed the old result).
+TEST_F(AppCmdLine, ARunThatCannotWriteItsResultOrItsRunLogSaysSoOnItsErrorOutput) {
+    const bool root_ = geteuid() == 0;
+    const std::string result = (prog / "ResDW.Txt").string(), logs = (prog / "VyrLogS").string();
+    const struct {
+        const char* what;
+        bool readOnly, fullDisk;
+        std::vector<std::string> lines; // each a whole line of the error output, in this order
+        int status = 2;
+        std::string logCfg = ""; // KezLogX.cfg, when there is one
+    } cases[] = {
+        {"a read-only program folder",
+         true,
+         false,
+         {"ZQ100VYR: Cannot create file \"" + result + "\": Permission denied.",
+          "ZQ100VYR: Write Log File error! Cannot create folder \"" + logs + "\": Permission denied."}},
+        {"a full disk",
+         false,
+         true,
+         {"ZQ100VYR: Write error in file \"" + result + "\": No space left on device."}},
+        {"a run log alone that cannot be written: the result line tells the failure",
+         false,
+         false,
+         {"ZQ100VYR: Cannot create file \"/etc\": not a plain file."},
+         1,
+         "[ConfigLog]\r\nEnLog\r\nCustomer\r\nCusDef0\r\nSpcFile=/etc\r\n[EndCfg]\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(prog / "ResDW.Txt");
+        fs::remove_all(prog / "VyrLogS");
+        fs::remove(prog / "KezLogX.cfg");
+        if (!c.logCfg.empty()) std::ofstream(prog / "KezLogX.cfg", std::ios::binary) << c.logCfg;
+        zqsim::TSimGang gang(root.string(), 2, 3);
+        std::ofstream(prog / "ConfigQkt.ini", std::ios::binary)
+            << "x\n[Connection]\nTOTDEV=2\nDEV1=COM3\nDEV2=COM4\n";
+        std::function<void()> inChild;
+        std::vector<TEnvChange> env;
+        TSignalAt fill;
+        if (c.readOnly && root_) {
+            inChild = Unprivileged(env);
+            for (int u = 0; u < gang.Count(); ++u)
+                fs::permissions(gang.Unit(u).SlavePath(), fs::perms(0666));
+        } else if (c.readOnly) {
+            fs::permissions(prog, fs::perms(0555));
+        } else if (c.fullDisk) {
+            fill = {0, [&](pid_t) {
+                        if (gang.Unit(1).RequestCount(zqsim::TSimReq::Probe) == 0) return false;
+                        fs::create_symlink("/dev/full", prog / "ResDW.Txt");
+                        return true;
+                    }};
+        }
+        const TRun run = RunProgram(prog, root, {"-CP=FM33LC046N", "-LF=A.HEX"}, env, {}, fill, inChild);
+        fs::permissions(prog, fs::perms(0755));
+        EXPECT_EQ(run.status, c.status);
+        size_t at = 0, told = 0;
+        for (const std::string& line : c.lines) {
+            at = run.errText.find(line + "\n", at);
+            EXPECT_NE(at, std::string::npos) << line << "\nin: " << run.errText;
+        }
+        for (size_t p = 0; (p = run.errText.find("ZQ100VYR: ", p)) != std::string::npos; ++p)
+            ++told;
+        EXPECT_EQ(told, c.lines.size()) << "one line for each file";
+        for (int u = 0; u < gang.Count(); ++u)
+            EXPECT_EQ(gang.Unit(u).RequestCount(zqsim::TSimReq::DnldCode), 64u) << "the download went well";
+    }
+}
+
+std::string RunLogs(const fs::path& folder);
+
+// A port that the user may not open is told at the search with the fix (as root, whom permissions
+// do not stop, the program runs as a user without privileges who owns the program folder); the
+// run is stopped once the other unit has its probe, so its run log is written at once.
+TEST_F(AppCmdLine, APortTheUserMayNotOpenIsToldAtTheSearchWithTheFix) {
+    zqsim::TSimGang gang(root.string(), 2, 3);
+    std::ofstream(prog / "ConfigQkt.ini", std::ios::binary)
+        << "x\n[Connection]\nTOTDEV=2\nDEV1=COM3\nDEV2=COM4\n";
+    fs::permissions(gang.Unit(0).SlavePath(), fs::perms::none);
+    fs::permissions(gang.Unit(1).SlavePath(), fs::perms(0666));
+    std::vector<TEnvChange> env;
+    const std::function<void()> asUser =
+        Unprivileged(env, {prog, prog / "A.HEX", prog / "ConfigQkt.ini"}); // the run log is written
+    const TRun run = RunProgram(
+        prog, root, {"-CP=FM33LC046N", "-LF=A.HEX"}, env, {},
+        {SIGTERM, [&](pid_t) { return gang.Unit(1).RequestCount(zqsim::TSimReq::Probe) > 0; }}, asUser);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(ReadAll(prog / "ResDW.Txt"), "Download Failed, Error=0x50.\r\n");
+    const std::string logs = RunLogs(prog / "VyrLogS");
+    EXPECT_NE(logs.find("C1 : Cannot open COM3: permission denied, add the user to the group dialout!\r\n"),
+              std::string::npos)
+        << logs;
+    EXPECT_EQ(gang.Unit(0).RequestCount(zqsim::TSimReq::Probe), 0u);
 }
 
 // An X display number that no server holds: neither its socket nor its lock file is there.

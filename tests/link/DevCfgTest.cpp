@@ -164,23 +164,36 @@ TEST_F(DevCfg, TheConnectionFileIsReadWithAllItsQuirks) {
     EXPECT_EQ(win.ports[2].name, "COM2");
 }
 
+// The error names the file and the key besides the value, in the language in force.
 TEST_F(DevCfg, ABadTotdevValueOrAnUnreadableFileRaisesAndKeepsTheEntriesReadBefore) {
+    const std::string path = root.Root().string() + "/configqkt.INI"; // the name as found
     for (const auto& [line, value] : {std::pair{"TOTDEV=3 ", "3 "},
                                       {"TOTDEV= 3 ", " 3 "},
                                       {"TOTDEV", ""},
                                       {"TOTDEV=", ""},
-                                      {"TOTDEV=two", "TWO"}}) {
-        WriteCfg(std::string("x\n[Connection]\nDEV1=COM3\n") + line + "\nDEV2=COM4\n");
-        TotDev = 5;
-        try {
-            FindDevPorts();
-            ADD_FAILURE() << line;
-        } catch (const platform::EConvertError& e) {
-            EXPECT_EQ(std::string(e.what()), std::string("'") + value + "' is not a valid integer value");
+                                      {"TOTDEV=two", "TWO"},
+                                      {"TOTDEV=99999999999", "99999999999"}}) {
+        for (const uint8_t english : {1, 0}) {
+            SCOPED_TRACE(std::string(line) + (english ? " (English)" : " (Chinese)"));
+            SetLangFlag(english);
+            fakedev::WriteText(path, std::string("x\n[Connection]\nDEV1=COM3\n") + line + "\nDEV2=COM4\n");
+            TotDev = 5;
+            const std::string invalid = "'" + std::string(value) + "'" +
+                                        (english ? " is not a valid integer value" : " 不是有效的整数值");
+            try {
+                FindDevPorts();
+                ADD_FAILURE() << line;
+            } catch (const platform::EConvertError& e) {
+                EXPECT_EQ(std::string(e.what()),
+                          english ? "Cannot read the key TOTDEV of " + path + ": " + invalid + "!"
+                                  : "无法读取 " + path + " 的键 TOTDEV：" + invalid + "！");
+            }
+            EXPECT_EQ(win.items, Lines{"COM3"});
+            EXPECT_EQ(TotDev, 5);
         }
-        EXPECT_EQ(win.items, Lines{"COM3"}) << line;
-        EXPECT_EQ(TotDev, 5);
     }
+    SetLangFlag(1);
+    std::filesystem::remove(path);
     std::filesystem::remove(root.Root() / "ConfigQkt.ini");
     // A regular file whose first bytes cannot be read: the unmapped page at address 0.
     std::filesystem::create_symlink("/proc/self/mem", root.Root() / "ConfigQkt.ini");

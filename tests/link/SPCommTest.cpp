@@ -4,6 +4,7 @@
 
 #include <asm/termbits.h>
 #include <atomic>
+#include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
@@ -251,21 +252,31 @@ TEST_F(SPComm, APortThatCannotBeOpenedLeavesTheHandleZeroWithoutAnError) {
     root.Link("COM4", (root.Root() / "file.bin").string());
     root.Link("COM5", "/dev/null");
     root.Link("COM6", (root.Root() / "absent").string());
-    for (const char* name : {"COM9", "COM4", "COM5", "COM6", "COM3 ", "com3", "CONOUT$", "/dev/ptmx",
-                             pty.SlavePath().c_str(), "..\\COM3", "COM 3"}) {
+    // Each with the reason it tells (OpenFault).
+    const std::pair<std::string, int> names[] = {
+        {"COM9", ENOENT},          {"COM4", ENOENT},     {"COM5", ENOTTY},    {"COM6", ENOENT},
+        {"COM3 ", EINVAL},         {"com3", EINVAL},     {"CONOUT$", EINVAL}, {"/dev/ptmx", EINVAL},
+        {pty.SlavePath(), EINVAL}, {"..\\COM3", EINVAL}, {"COM 3", EINVAL}};
+    for (const auto& [name, fault] : names) {
         comm.SetCommName(name);
         EXPECT_NO_THROW(comm.OpenComm()) << name;
         EXPECT_EQ(comm.Handle(), 0u) << name;
+        EXPECT_EQ(comm.OpenFault(), fault) << name;
         EXPECT_NO_THROW(comm.CloseComm());
     }
+    comm.SetCommName("");
+    EXPECT_THROW(comm.OpenComm(), ECommsError);
+    EXPECT_EQ(comm.OpenFault(), 0) << "a misuse raises instead";
     comm.SetCommName("COM3");
 
     TComm other;
     other.SetCommName("COM3");
     other.OpenComm();
     ASSERT_NE(other.Handle(), 0u);
+    EXPECT_EQ(other.OpenFault(), 0);
     comm.OpenComm();
     EXPECT_EQ(comm.Handle(), 0u) << "held by another component";
+    EXPECT_EQ(comm.OpenFault(), EBUSY);
     other.CloseComm();
 
     int ready[2];
@@ -283,6 +294,7 @@ TEST_F(SPComm, APortThatCannotBeOpenedLeavesTheHandleZeroWithoutAnError) {
     ASSERT_EQ(c, '1');
     comm.OpenComm();
     EXPECT_EQ(comm.Handle(), 0u) << "held by another process";
+    EXPECT_EQ(comm.OpenFault(), EBUSY);
     ::kill(child, SIGKILL);
     ::waitpid(child, nullptr, 0);
     ::close(ready[0]);
@@ -294,6 +306,7 @@ TEST_F(SPComm, APortThatCannotBeOpenedLeavesTheHandleZeroWithoutAnError) {
     fakedev::TForeignOpen plain(pty.SlavePath());
     comm.OpenComm();
     EXPECT_EQ(comm.Handle(), 0u) << "held by another process without a lock";
+    EXPECT_EQ(comm.OpenFault(), EBUSY);
 }
 
 TEST_F(SPComm, SentBlocksArriveWholeAndInTheOrderOfTheCalls) {

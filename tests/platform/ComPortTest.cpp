@@ -3,6 +3,11 @@
 #include <sys/file.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
 
 #include <memory>
 
@@ -130,6 +135,90 @@ TEST(SerialTty, ATtyThatAnotherProcessHoldsOpenWithoutLockingIsInUse) {
     const int fd = OpenComTty("COM3");
     EXPECT_GT(fd, 0);
     CloseComTty(fd);
+}
+
+namespace {
+
+// The fault of OpenComTty(com); the port is closed again when it opened.
+int OpenFault(const std::string& com) {
+    int fault = -1;
+    const int fd = OpenComTty(com, fault);
+    CloseComTty(fd);
+    return fault;
+}
+
+// The faults of opening each COM name as a user without privileges: in a child that gives up
+// root's rights (which ignore permissions and exclusive flags) when the test runs as root. Only
+// the child's own faults come back, through a pipe.
+std::vector<int> UnprivilegedOpenFaults(const std::vector<std::string>& coms) {
+    int pipeFds[2];
+    if (::pipe(pipeFds) != 0) return {};
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(1);
+        for (const std::string& com : coms) {
+            const int fault = OpenFault(com);
+            [[maybe_unused]] const ssize_t n = ::write(pipeFds[1], &fault, sizeof fault);
+        }
+        ::_exit(0);
+    }
+    ::close(pipeFds[1]);
+    std::vector<int> faults;
+    int fault = 0;
+    while (::read(pipeFds[0], &fault, sizeof fault) == sizeof fault)
+        faults.push_back(fault);
+    ::close(pipeFds[0]);
+    ::waitpid(pid, nullptr, 0);
+    return faults;
+}
+
+} // namespace
+
+// Why a COM name did not open comes from the open itself, so that the search can tell the
+// operator what to do about it.
+TEST(SerialTty, AnOpenThatFailsTellsWhy) {
+    TDeviceRoot root;
+    // Reachable for a user without privileges, as /dev is.
+    std::filesystem::permissions(root.Root(), std::filesystem::perms(0755));
+    TPty held, foreign, locked, unheld, barred, flagged;
+    const std::string file = (root.Root() / "plain.bin").string();
+    fakedev::WriteText(file, "x");
+    root.Link("COM1", held.SlavePath());
+    root.Link("COM2", foreign.SlavePath());
+    root.Link("COM3", locked.SlavePath());
+    root.Link("COM4", unheld.SlavePath());
+    root.Link("COM6", file);
+    root.Link("COM7", (root.Root() / "gone").string());
+    root.Link("COM8", "/dev/null");
+    root.Link("COM9", root.Root().string());
+    root.Link("COM10", barred.SlavePath());
+    root.Link("COM11", flagged.SlavePath());
+    const int own = OpenComTty("COM1"); // flock and the exclusive flag
+    ASSERT_GT(own, 0);
+    fakedev::TForeignOpen other(foreign.SlavePath()); // plainly, in another process
+    const int lockedFd = ::open(locked.SlavePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    ASSERT_EQ(::flock(lockedFd, LOCK_EX | LOCK_NB), 0);
+    const struct {
+        const char* com;
+        int fault;
+    } cases[] = {
+        {"COM1", EBUSY},  {"COM2", EBUSY},   {"COM3", EBUSY},  {"COM4", 0},
+        {"COM5", ENOENT}, {"COM6", ENOENT},  {"COM7", ENOENT}, {"COM8", ENOTTY},
+        {"COM9", ENOENT}, {"COM3 ", EINVAL}, {"", EINVAL},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(OpenFault(c.com), c.fault) << "'" << c.com << "'";
+    // Without privileges: a tty whose permissions keep the user out, and one that another open
+    // holds with the exclusive flag, which only the kernel's open sees (no other user's
+    // process can be looked into).
+    ASSERT_EQ(::chmod(barred.SlavePath().c_str(), 0), 0);
+    ASSERT_EQ(::chmod(flagged.SlavePath().c_str(), 0666), 0);
+    int flaggedFd = OpenComTty("COM11");
+    ASSERT_GT(flaggedFd, 0);
+    EXPECT_EQ(UnprivilegedOpenFaults({"COM10", "COM11"}), (std::vector<int>{EACCES, EBUSY}));
+    CloseComTty(flaggedFd);
+    ::close(lockedFd);
+    CloseComTty(own);
 }
 
 using fakedev::TOpenWatch;
