@@ -178,6 +178,7 @@ void TQuorinVyrPrg::LogFileLoaded(const std::string& path) {
 }
 
 void TQuorinVyrPrg::FileOpenBtnClick() {
+    if (RefusedWhileGangBusy()) return;
     if (!RequireChip() || !OpenDialog1.Execute()) return;
     const std::string path = OpenDialog1.FileName;
     if (!ChooseBinLoadOfs(path)) return;
@@ -196,6 +197,7 @@ void TQuorinVyrPrg::FileOpenBtnClick() {
 }
 
 void TQuorinVyrPrg::SpdBtnLoadMoreClick() {
+    if (RefusedWhileGangBusy()) return;
     if (!RequireChip() || !OpenDialog1.Execute() || !ChooseBinLoadOfs(OpenDialog1.FileName)) return;
     LogFileLoaded(OpenDialog1.FileName);
     LoadObjFile(OpenDialog1.FileName);
@@ -306,6 +308,7 @@ bool TQuorinVyrPrg::ChooseBinLoadOfs(const std::string& fileName) {
 }
 
 void TQuorinVyrPrg::LoadNVMData1Click() {
+    if (RefusedWhileGangBusy()) return;
     if (!RequireChip() || !OpenDialog1.Execute()) return;
     const std::string path = OpenDialog1.FileName;
     AddInfoMsg(SelLangStr("NVM File \"" + path + "\" has been loaded!", "NVM文件 \"" + path + "\" 已加载！"));
@@ -364,6 +367,7 @@ void TQuorinVyrPrg::SavetoHEXFileWithCFG1Click() {
 }
 
 void TQuorinVyrPrg::SpdBtnLdPrjClick() {
+    if (RefusedWhileGangBusy()) return;
     if (!OpenDialogPrj.Execute()) return;
     OpenPrjFile(OpenDialogPrj.FileName);
 }
