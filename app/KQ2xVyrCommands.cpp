@@ -49,7 +49,26 @@ void TellOperator(const char* english, const char* chinese) {
     MessageDlg(SelLangStr(english, chinese), mtInformation, mbOK);
 }
 
+// A read into the image runs on unit 0 alone: while that unit is busy the read waits without a
+// word, as every command does for a busy unit; while another unit runs, the gang's guard refuses it.
+bool ReadRefusedWhileOthersBusy() {
+    return UnitBusy[0] == 0 && RefusedWhileGangBusy();
+}
+
 } // namespace
+
+bool GangBusy() {
+    for (int u = 0; u < TotDev && u < MaxUnits; ++u)
+        if (UnitBusy[u] != 0 || FmWrUnitBusy[u] != 0) return true;
+    return false;
+}
+
+bool RefusedWhileGangBusy() {
+    if (!GangBusy()) return false;
+    TellOperator("Programmers are busy, please wait until they have finished!",
+                 "编程器正忙，请等待操作完成！");
+    return true;
+}
 
 void TQuorinVyrPrg::BindOperatorCommands() {
     const auto bind = [](THandlerEvent handler, TSpeedButton* button, TMenuItem* item) {
@@ -162,7 +181,9 @@ void TQuorinVyrPrg::SpdBtnWrtOPBClick() {
 }
 
 void TQuorinVyrPrg::ReadChipMemory1Click() {
-    // Unit 0 is not asked whether it is linked: an unlinked one ends the read by its time-out.
+    // The read fills the image that the other units' runs program and verify from. Unit 0 is not
+    // asked whether it is linked: an unlinked one ends the read by its time-out.
+    if (ReadRefusedWhileOthersBusy()) return;
     ShowChipSettingsPage();
     CollectCtrlCfg();
     if (!ChipSelectedOrTell()) return;
@@ -170,6 +191,7 @@ void TQuorinVyrPrg::ReadChipMemory1Click() {
 }
 
 void TQuorinVyrPrg::ReadChipDataFlash1Click() {
+    if (ReadRefusedWhileOthersBusy()) return;
     ShowChipSettingsPage();
     CollectCtrlCfg();
     if (!ChipSelectedOrTell()) return;

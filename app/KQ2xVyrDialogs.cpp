@@ -21,6 +21,7 @@ void TQuorinVyrPrg::BindDialogHandlers() {
 }
 
 void TQuorinVyrPrg::ButtonCfgSNClick() {
+    if (RefusedWhileGangBusy()) return;
     if (ChipSelected == 0 || DataLoaded == 0) {
         MessageDlg(SelLangStr("Please Select and Load Object Data first!", "请先选择芯片并加载数据文件！"),
                    mtWarning, mbOK);

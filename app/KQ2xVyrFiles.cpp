@@ -178,6 +178,7 @@ void TQuorinVyrPrg::LogFileLoaded(const std::string& path) {
 }
 
 void TQuorinVyrPrg::FileOpenBtnClick() {
+    if (RefusedWhileGangBusy()) return;
     if (!RequireChip() || !OpenDialog1.Execute()) return;
     const std::string path = OpenDialog1.FileName;
     if (!ChooseBinLoadOfs(path)) return;
@@ -196,6 +197,7 @@ void TQuorinVyrPrg::FileOpenBtnClick() {
 }
 
 void TQuorinVyrPrg::SpdBtnLoadMoreClick() {
+    if (RefusedWhileGangBusy()) return;
     if (!RequireChip() || !OpenDialog1.Execute() || !ChooseBinLoadOfs(OpenDialog1.FileName)) return;
     const std::string path = OpenDialog1.FileName;
     LogFileLoaded(path);
@@ -316,6 +318,7 @@ bool TQuorinVyrPrg::ChooseBinLoadOfs(const std::string& fileName) {
 }
 
 void TQuorinVyrPrg::LoadNVMData1Click() {
+    if (RefusedWhileGangBusy()) return;
     if (!RequireChip() || !OpenDialog1.Execute()) return;
     const std::string path = OpenDialog1.FileName;
     AddInfoMsg(SelLangStr("NVM File \"" + path + "\" has been loaded!", "NVM文件 \"" + path + "\" 已加载！"));
@@ -374,6 +377,7 @@ void TQuorinVyrPrg::SavetoHEXFileWithCFG1Click() {
 }
 
 void TQuorinVyrPrg::SpdBtnLdPrjClick() {
+    if (RefusedWhileGangBusy()) return;
     if (!OpenDialogPrj.Execute()) return;
     OpenPrjFile(OpenDialogPrj.FileName);
 }

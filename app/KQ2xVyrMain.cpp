@@ -324,8 +324,10 @@ void TQuorinVyrPrg::ShowDataFlashItems() {
 }
 
 void TQuorinVyrPrg::DevButtonClick() {
-    // Another chip brings its own option bytes and range: editability and checksums follow it.
-    if (RunChipSelection(this, *MCUNameEdit, *ChkBoxErsDF)) ComputeImgChkSum();
+    // Another chip brings its own option bytes and range: editability and checksums follow it. A
+    // run may start while the dialog is open: its choice is asked again before it is taken.
+    if (RefusedWhileGangBusy()) return;
+    if (RunChipSelection(this, *MCUNameEdit, *ChkBoxErsDF, RefusedWhileGangBusy)) ComputeImgChkSum();
 }
 
 void TQuorinVyrPrg::CloseOpenPorts() {

@@ -353,6 +353,14 @@ class TQuorinVyrPrg : public TForm, public IMainWindowLink {
 
 extern TQuorinVyrPrg* QuorinVyrPrg;
 
+// Whether a unit in use runs an operation or its firmware upgrade. A unit programming stand-alone
+// after its download works from its own copy and is not busy.
+bool GangBusy();
+// The one guard of every command that changes what running units read (the images, the option
+// bytes, the chip): while the gang is busy it tells the operator to wait and is true, and the
+// command changes nothing.
+bool RefusedWhileGangBusy();
+
 // The parts whose option bytes the customer fixed (exact names): the editors show them read-only.
 bool IsCustomerPart(const std::string& name);
 

@@ -39,6 +39,11 @@ struct TUnitSn {
     uint16_t FlashPageCnt;
     uint32_t FlashEndAdr;
     uint8_t CtrlFlags[6]; // SnCfgFlags .. ChipCfgFlags
+    // The parameter block's timings, chip detection and image checksums of the run's start (the
+    // chip it describes cannot change while a unit runs).
+    uint8_t AutoStartEn, VddOnTime, PwDnTime, InStbTime, OutStbTime;
+    uint16_t RtmTime;
+    uint16_t FlashChk16, FlashAcc16, EepChk16, EepAcc16, CfgChk16, CfgAcc16;
     // The serial numbers a download hands the unit for stand-alone programming: its first number
     // and its step; DnldFresh as Fresh.
     uint32_t DnldStart;

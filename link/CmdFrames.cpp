@@ -58,14 +58,15 @@ void PutTextBytes(const std::string& text, char* dst, uint16_t width) {
         std::memcpy(dst, text.data(), len);
 }
 
-// The code pages and control flags come from the run the block belongs to.
+// The code pages, control flags, timings and image checksums come from the run the block belongs
+// to; the chip's own values cannot change while it runs.
 TParamBlk MakeParamBlk(uint16_t arg, const TUnitSn& run) {
     TParamBlk p{};
     p.PrgModelCode = PrgModelCode;
     p.ChipSeriesCode = ChipSeriesCode;
     p.ChipPartIdx = ChipPartIdx;
     p.RandomByte = RandomByte();
-    p.AutoStartEn = AutoStartEn;
+    p.AutoStartEn = run.AutoStartEn;
     p.Arg = arg;
     p.EepStartAdr = EepStartAdr;
     p.FlashPageCnt = run.FlashPageCnt;
@@ -77,18 +78,18 @@ TParamBlk MakeParamBlk(uint16_t arg, const TUnitSn& run) {
     static_assert(sizeof p.CtrlFlags == sizeof run.CtrlFlags);
     std::memcpy(p.CtrlFlags, run.CtrlFlags, sizeof p.CtrlFlags);
     p.FlashStartAdr = FlashStartAdr;
-    p.VddOnTime = VddOnTime;
-    p.PwDnTime = PwDnTime;
-    p.InStbTime = InStbTime;
-    p.OutStbTime = OutStbTime;
-    p.FlashChk16 = FlashChk16;
-    p.FlashAcc16 = FlashAcc16;
-    p.EepChk16 = EepChk16;
-    p.EepAcc16 = EepAcc16;
-    p.CfgChk16 = CfgChk16;
-    p.CfgAcc16 = CfgAcc16;
+    p.VddOnTime = run.VddOnTime;
+    p.PwDnTime = run.PwDnTime;
+    p.InStbTime = run.InStbTime;
+    p.OutStbTime = run.OutStbTime;
+    p.FlashChk16 = run.FlashChk16;
+    p.FlashAcc16 = run.FlashAcc16;
+    p.EepChk16 = run.EepChk16;
+    p.EepAcc16 = run.EepAcc16;
+    p.CfgChk16 = run.CfgChk16;
+    p.CfgAcc16 = run.CfgAcc16;
     p.OpbCountCode = OpbCountCode;
-    p.RtmTime = RtmTime;
+    p.RtmTime = run.RtmTime;
     return p;
 }
 

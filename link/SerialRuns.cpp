@@ -30,6 +30,18 @@ void TakeSettings(TUnitSn& sn) {
                              SeriesCfgFlags, EraseCfgFlags, ChipCfgFlags};
     static_assert(sizeof flags == sizeof sn.CtrlFlags);
     std::memcpy(sn.CtrlFlags, flags, sizeof flags);
+    sn.AutoStartEn = AutoStartEn;
+    sn.VddOnTime = VddOnTime;
+    sn.PwDnTime = PwDnTime;
+    sn.InStbTime = InStbTime;
+    sn.OutStbTime = OutStbTime;
+    sn.RtmTime = RtmTime;
+    sn.FlashChk16 = FlashChk16;
+    sn.FlashAcc16 = FlashAcc16;
+    sn.EepChk16 = EepChk16;
+    sn.EepAcc16 = EepAcc16;
+    sn.CfgChk16 = CfgChk16;
+    sn.CfgAcc16 = CfgAcc16;
 }
 
 void CloseRun(TSnRun& run) {

@@ -7,6 +7,8 @@
 #include "IntText.h"
 #include "LanguagSX.h"
 
+bool (*OpbChangeRefused)() = nullptr;
+
 namespace {
 
 // Geometry in pixels
@@ -149,7 +151,7 @@ void TOpbEditorForm::LoadLocks(const TOpbEditorDef& def) {
 }
 
 void TOpbEditorForm::BitBtnOKClick() {
-    if (!OpbEditable) return;
+    if (!OpbEditable || (OpbChangeRefused && OpbChangeRefused())) return;
     std::vector<int> items;
     for (TComboBox* box : combos_)
         items.push_back(box->ItemIndex());

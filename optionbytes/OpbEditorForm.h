@@ -11,6 +11,10 @@
 #include "OpbRules.h"
 #include "TextControls.h"
 
+// Asked by every editor's OK before it rebuilds the image: true leaves the image and OpbWriteEn as
+// they are (the function has told the operator why). Set by the main window; none refuses nothing.
+extern bool (*OpbChangeRefused)();
+
 class TOpbEditorForm : public TForm {
   public:
     TOpbEditorForm(QWidget* owner, TOpbEditor editor);
@@ -21,7 +25,7 @@ class TOpbEditorForm : public TForm {
     // OK: rebuilds the image and raises OpbWriteEn when the operator changed something. A lock
     // text that is not a number raises the conversion error before any byte changes, so the
     // handler ends and the window stays open for a correction. With the option bytes read-only
-    // the image is left exactly as it is.
+    // the image is left exactly as it is, and so it is when OpbChangeRefused says so.
     void BitBtnOKClick();
     // Every drop-down's change handler.
     void ControlChange();

@@ -108,7 +108,7 @@ bool TFM3xChipSelFm::BitBtnOKClick() {
     return true;
 }
 
-bool RunChipSelection(QWidget* owner, TEdit& MCUNameEdit, TCheckBox& ChkBoxErsDF) {
+bool RunChipSelection(QWidget* owner, TEdit& MCUNameEdit, TCheckBox& ChkBoxErsDF, bool (*refused)()) {
     TFM3xChipSelFm::TChipChoice choice;
     {
         const auto dialog = std::make_unique<TFM3xChipSelFm>(owner);
@@ -116,7 +116,7 @@ bool RunChipSelection(QWidget* owner, TEdit& MCUNameEdit, TCheckBox& ChkBoxErsDF
         if (!dialog->ChipChosen()) return false;
         choice = dialog->Choice();
     }
-    if (IsSelectedChip(choice, MCUNameEdit)) return false;
+    if (IsSelectedChip(choice, MCUNameEdit) || (refused && refused())) return false;
     TakeChip(choice);
     InitOpbDefaults();
     SetChipDefaults();

@@ -50,5 +50,7 @@ class TFM3xChipSelFm : public TForm {
 // selected, takes it into the selected-chip variables, applies the series defaults, shows the name
 // in the chip box (the box's change handler runs, also when the name is the one shown), logs the
 // chip's sizes and checks the data-flash erase box when it is visible; true then. A dialog closed
-// without a choice, or with the selected chip chosen again, leaves everything as it was.
-bool RunChipSelection(QWidget* owner, TEdit& MCUNameEdit, TCheckBox& ChkBoxErsDF);
+// without a choice, or with the selected chip chosen again, or a choice that `refused` (asked once
+// the dialog has closed, when given) turns down, leaves everything as it was.
+bool RunChipSelection(QWidget* owner, TEdit& MCUNameEdit, TCheckBox& ChkBoxErsDF,
+                      bool (*refused)() = nullptr);

@@ -2,6 +2,7 @@
 #include "ResultTexts.h"
 #include "SerialRuns.h"
 #include "StepStarters.h"
+#include "StrFmt.h"
 #include "UnitProgress.h"
 #include "UnitTimer.h"
 
@@ -244,6 +245,47 @@ TEST_F(ReplyHandlersTest, TheSerialNumberBytesAreNeverReportedAsDifferences) {
     Feed(0, Reply(0x9D, data));
     EXPECT_TRUE(win.boxes.empty());
     EXPECT_EQ(BlkCnt[0], 16);
+}
+
+TEST_F(ReplyHandlersTest, AWrongByteRightBesideTheSerialNumberFailsTheVerify) {
+    // The compare skips the number's four bytes and not one more on either side.
+    SnEnable = 15;
+    SnOnline = 1;
+    const struct {
+        const char* where;
+        void (*start)(uint8_t);
+        uint8_t replyCmd;
+        uint8_t* image;
+        uint32_t areaStart, snIndex;
+        int offset; // of the wrong byte from the number's first byte
+        const char* box;
+    } cases[] = {
+        {"code, behind", CmdVfyCode, 0x9B, FlashBuf, 0, 0x120, 4,
+         "Chip 1 : Address 0x00000124,Buffer=0x%02X,Chip=0x%02X"},
+        {"code, before", CmdVfyCode, 0x9B, FlashBuf, 0, 0x120, -1,
+         "Chip 1 : Address 0x0000011F,Buffer=0x%02X,Chip=0x%02X"},
+        {"data, behind", CmdVfyData, 0x9D, EepBuf, EepStartAdr, 0x40, 4,
+         "Chip 1:Address=0x0044,Buffer=0x%02X,Chip=0x%02X"},
+        {"data, before", CmdVfyData, 0x9D, EepBuf, EepStartAdr, 0x40, -1,
+         "Chip 1:Address=0x003F,Buffer=0x%02X,Chip=0x%02X"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.where);
+        win.boxes.clear();
+        memo.lines.clear();
+        SnAddr = c.areaStart + c.snIndex;
+        TBytes chip(c.image, c.image + 4096);
+        for (uint32_t i = 0; i < 4; ++i)
+            chip[c.snIndex + i] = 0x77; // the unit's own number
+        const uint32_t wrong = c.snIndex + static_cast<uint32_t>(c.offset);
+        chip[wrong] ^= 0x5A;
+        TakeRunSettings(0); // as the step that begins the run would
+        c.start(0);
+        Feed(0, Reply(c.replyCmd, chip));
+        EXPECT_EQ(win.boxes, std::vector<std::string>{StrFmt(c.box, c.image[wrong], chip[wrong])});
+        EXPECT_EQ(LastLog(), "C1 : Data Verify error!");
+        EXPECT_EQ(UnitBusy[0], 0);
+    }
 }
 
 TEST_F(ReplyHandlersTest, EveryBlockOfARunCarriesTheSerialNumberTakenAtItsStart) {

@@ -27,11 +27,12 @@ struct TFaultRule {
     TSimFault Fault;
     int Left; // requests still to hit; FaultForever never runs out
     int Param;
+    int Skip; // requests of the kind that still pass untouched before the rule hits
 };
 
 class TSimFaults {
   public:
-    void Add(TSimReq on, TSimFault fault, int times, int param);
+    void Add(TSimReq on, TSimFault fault, int times, int param, int skip = 0);
     void Clear();
     // The faults for one request of kind k; every rule that applies uses up one of its times.
     // A request without a reply takes only a hang-up (the other faults wait for a reply).

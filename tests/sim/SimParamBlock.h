@@ -22,6 +22,8 @@ struct TSimParamBlock {
     uint16_t RtmTime;
     uint32_t RdStartAdr; // the same bytes as FlashChk16 and FlashAcc16
     uint16_t RdLength;   // the same bytes as EepChk16
+
+    bool operator==(const TSimParamBlock&) const = default;
 };
 
 // The block at p (64 bytes).

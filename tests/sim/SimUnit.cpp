@@ -86,8 +86,8 @@ TSimUnit::~TSimUnit() {
     thread_.join();
 }
 
-void TSimUnit::InjectFault(TSimReq on, TSimFault fault, int times, int param) {
-    faults_.Add(on, fault, times, param);
+void TSimUnit::InjectFault(TSimReq on, TSimFault fault, int times, int param, int skip) {
+    faults_.Add(on, fault, times, param, skip);
 }
 
 void TSimUnit::ClearFaults() {

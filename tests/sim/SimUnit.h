@@ -67,8 +67,9 @@ class TSimUnit {
     const std::string& SlavePath() const { return slavePath_; }
 
     // Faults: the replies to the next `times` requests of kind `on` (TSimReq::Any: of every kind;
-    // FaultForever: all of them) go wrong as `fault` says, with its parameter.
-    void InjectFault(TSimReq on, TSimFault fault, int times = 1, int param = 0);
+    // FaultForever: all of them) go wrong as `fault` says, with its parameter; the first `skip`
+    // requests of the kind are answered as usual before that.
+    void InjectFault(TSimReq on, TSimFault fault, int times = 1, int param = 0, int skip = 0);
     void ClearFaults();
     // Closes the unit's end of the line at once; the unit stays silent until it is destroyed.
     void HangUp();

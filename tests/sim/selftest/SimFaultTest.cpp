@@ -117,6 +117,20 @@ TEST(SimUnitFaults, FaultForEveryKindAndForeverKeepsHitting) {
     EXPECT_TRUE(IsResult(line.Next(), 0x06));
 }
 
+TEST(SimUnitFaults, AFaultAfterSkippedRequestsHitsOnlyTheRequestsBehindThem) {
+    TSimUnit unit;
+    TTestLine line(unit.SlavePath());
+    unit.InjectFault(TSimReq::BlankChk, TSimFault::Result, 1, 0x45, 2);
+    for (int i = 0; i < 2; ++i) {
+        line.Send(BlankCheck());
+        EXPECT_TRUE(IsResult(line.Next(), 0x06)) << "request " << i << " passes";
+    }
+    line.Send(BlankCheck());
+    EXPECT_TRUE(IsResult(line.Next(), 0x45));
+    line.Send(BlankCheck());
+    EXPECT_TRUE(IsResult(line.Next(), 0x06));
+}
+
 TEST(SimUnitFaults, HangUpClosesTheLine) {
     TSimUnit unit;
     TTestLine line(unit.SlavePath());
