@@ -461,9 +461,7 @@ TEST_F(SPComm, NothingAClosedSessionPostedReachesTheHandlers) {
     root.Link("COM8", other.SlavePath());
     auto gone = std::make_unique<TComm>();
     gone->SetCommName("COM8");
-    gone->OnReceiveData = [this](TComm*, const uint8_t*, uint16_t) {
-        ADD_FAILURE() << "delivered after free";
-    };
+    gone->OnReceiveData = [](TComm*, const uint8_t*, uint16_t) { ADD_FAILURE() << "delivered after free"; };
     gone->OpenComm();
     ASSERT_NE(gone->Handle(), 0u);
     q.Pump();
