@@ -62,7 +62,7 @@ std::string FwrFilePath() {
 }
 
 TQuorinVyrPrg::TQuorinVyrPrg(std::vector<std::string> args, const TCommFactory& commFactory)
-    : TForm(nullptr, 919, 596), args_(std::move(args)) {
+    : TForm(nullptr, kClientWidth, kClientHeight), args_(std::move(args)) {
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     SetCaption("ZQ100VYR");

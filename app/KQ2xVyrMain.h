@@ -29,6 +29,9 @@ extern uint8_t RecalcPrgRange;
 
 class TQuorinVyrPrg : public TForm, public IMainWindowLink {
   public:
+    // The client area of the window's definition, which its controls are laid out in.
+    static constexpr int kClientWidth = 919, kClientHeight = 596;
+
     // args: the program's arguments without the program name; any argument means command-line
     // mode.
     explicit TQuorinVyrPrg(std::vector<std::string> args,

@@ -7,8 +7,6 @@
 
 namespace {
 
-constexpr int kClientWidth = 919, kClientHeight = 596;
-
 using TSetText = std::function<void(const std::string&)>;
 
 template <class C> TSetText CaptionOf(C* control) {
@@ -71,7 +69,7 @@ TRadioGroup* RadioGroup(QWidget* parent, int left, int top, int width, int heigh
 }
 
 TStringGrid* HexGrid(QWidget* parent) {
-    auto* grid = Placed(new TStringGrid(parent, 18, 1), 0, 0, kClientWidth - 12, 470);
+    auto* grid = Placed(new TStringGrid(parent, 18, 1), 0, 0, TQuorinVyrPrg::kClientWidth - 12, 470);
     grid->SetDefaultColWidth(28);
     grid->SetDefaultRowHeight(20);
     grid->SetFixed(1, 1);

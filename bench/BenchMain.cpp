@@ -1,10 +1,13 @@
 // zqbench [--runs N] [suite...]: runs the named suites (all when none is named) and prints one
 // Markdown table. Suites: download, unpaced, files, views, startup, handover.
 #include "Application.h"
+#include <QString>
+#include <QtGlobal>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,6 +35,25 @@ const std::map<std::string, void (*)(int)> Suites = {
 };
 const char* const Order[] = {"download", "unpaced", "files", "views", "startup", "handover"};
 
+// A run count: a whole number from 1 on, in decimal digits only.
+std::optional<int> RunCount(const std::string& text) {
+    if (text.empty() || text.size() > 6 || text.find_first_not_of("0123456789") != std::string::npos)
+        return std::nullopt;
+    const int n = std::stoi(text);
+    if (n < 1) return std::nullopt;
+    return n;
+}
+
+// What the offscreen platform says it lacks (size hints, a runtime folder) tells nothing about the
+// figures; everything else Qt says goes on as it would.
+QtMessageHandler qtDefaultHandler = nullptr;
+void DropPlatformNotes(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (text.contains(QStringLiteral("propagateSizeHints()")) ||
+        text.contains(QStringLiteral("XDG_RUNTIME_DIR")))
+        return;
+    qtDefaultHandler(type, context, text);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -40,11 +62,16 @@ int main(int argc, char** argv) {
     std::vector<std::string> chosen;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
-        if (a == "--runs" && i + 1 < argc)
-            runs = std::max(1, std::atoi(argv[++i]));
-        else if (Suites.count(a))
+        std::optional<int> count;
+        if (a == "--runs" && i + 1 < argc && (count = RunCount(argv[i + 1]))) {
+            runs = *count;
+            ++i;
+        } else if (Suites.count(a))
             chosen.push_back(a);
         else {
+            std::fprintf(stderr, "zqbench: %s\n",
+                         a == "--runs" ? "--runs takes a whole number from 1 on"
+                                       : ("no option or suite '" + a + "'").c_str());
             std::fprintf(stderr,
                          "usage: zqbench [--runs N] [download|unpaced|files|views|startup|handover]...\n");
             return 2;
@@ -52,6 +79,7 @@ int main(int argc, char** argv) {
     }
     if (chosen.empty()) chosen.assign(std::begin(Order), std::end(Order));
 
+    qtDefaultHandler = qInstallMessageHandler(DropPlatformNotes);
     TApplication app(argc, argv);
     TQtHandOverSink handOver;
     platform::SetHandOverSink(&handOver);

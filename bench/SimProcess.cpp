@@ -72,7 +72,6 @@ std::vector<TLineFigures> TSimProcess::TakeLineFigures() {
     ::kill(pid_, SIGUSR1);
     std::vector<TLineFigures> lines;
     for (std::string line = ReadLine(); line != "end"; line = ReadLine()) {
-        TLineFigures f;
         int unit = 0;
         unsigned long long in = 0, out = 0;
         long long first = 0, last = 0;

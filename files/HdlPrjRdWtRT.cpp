@@ -15,7 +15,7 @@
 #include "MessageSink.h"
 #include "PrjFileMasks.h"
 #include "PseudoRandom.h"
-#include "StrFmt.h"
+#include "UsbId.h"
 
 uint8_t PrjFileVer = 0;
 

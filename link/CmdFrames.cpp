@@ -9,7 +9,7 @@
 #include "ProtocolValues.h"
 #include "PseudoRandom.h"
 #include "SerialRuns.h"
-#include "StrFmt.h"
+#include "UsbId.h"
 
 namespace {
 constexpr uint16_t BlkSize = 4096;

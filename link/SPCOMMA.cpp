@@ -339,6 +339,9 @@ void TComm::OpenComm() {
     session_ = s;
     ApplyCommTimeouts();
     ApplyCommState(); // a tty that refuses the line stays open, as a real port would
+    // Short replies would otherwise wait for the adapter's latency timer; a driver without the
+    // setting keeps the port as it is.
+    platform::RequestLowLatency(fd);
     s->closeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (s->closeFd < 0) {
         ReleasePort();

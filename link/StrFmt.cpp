@@ -15,12 +15,3 @@ std::string StrFmt(const char* fmt, ...) {
     va_end(again);
     return text;
 }
-
-size_t Utf8FitLen(std::string_view text, size_t width) {
-    if (text.size() <= width) return text.size();
-    size_t n = width;
-    // Back off over continuation bytes (10xxxxxx) to the start of the character that the cut hits.
-    while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80)
-        --n;
-    return n;
-}

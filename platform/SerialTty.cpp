@@ -22,6 +22,11 @@ namespace platform {
 namespace {
 
 std::function<bool(int, TTtyCounters&)> counterSource;
+std::function<int(int, unsigned long, serial_struct&)> serialSource;
+
+int SerialRequest(int fd, unsigned long request, serial_struct& info) {
+    return serialSource ? serialSource(fd, request, info) : ::ioctl(fd, request, &info);
+}
 
 // The kernel's fixed majors of the Unix98 pty slaves, which it lists nowhere in sys/dev/char.
 constexpr unsigned PtySlaveMajorFirst = 136, PtySlaveMajorLast = 143;
@@ -274,6 +279,18 @@ bool ReadTtyCounters(int fd, TTtyCounters& counters) {
                 static_cast<uint32_t>(ic.buf_overrun), static_cast<uint32_t>(ic.dcd),
                 static_cast<uint32_t>(ic.rng)};
     return true;
+}
+
+bool RequestLowLatency(int fd) {
+    serial_struct info{};
+    if (SerialRequest(fd, TIOCGSERIAL, info) != 0) return false;
+    if (info.flags & ASYNC_LOW_LATENCY) return true;
+    info.flags |= ASYNC_LOW_LATENCY;
+    return SerialRequest(fd, TIOCSSERIAL, info) == 0;
+}
+
+void SetTtySerialSource(std::function<int(int fd, unsigned long request, serial_struct& info)> fn) {
+    serialSource = std::move(fn);
 }
 
 int TtyOutputQueue(int fd) {

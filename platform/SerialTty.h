@@ -14,6 +14,8 @@
 #include <functional>
 #include <string>
 
+struct serial_struct; // <linux/serial.h>
+
 namespace platform {
 
 struct TTtyLine {
@@ -68,6 +70,16 @@ bool ReadTtyCounters(int fd, TTtyCounters& counters);
 // Test seam: the counters come from `fn` instead of the driver (an empty function restores the
 // driver). Set it only while no port is open: the components' reader threads call it.
 void SetTtyCounterSource(std::function<bool(int fd, TTtyCounters& counters)> fn);
+
+// Asks the tty's driver to hand on received bytes at once instead of collecting them
+// (ASYNC_LOW_LATENCY through TIOCGSERIAL / TIOCSSERIAL; the FTDI driver then runs its latency timer
+// at 1 ms instead of 16 ms). False when the driver has no such setting (a pty, CDC ACM): the port
+// works all the same, only its short replies may wait longer.
+bool RequestLowLatency(int fd);
+// Test seam: the serial-settings requests (TIOCGSERIAL, TIOCSSERIAL) go to `fn`, which answers as
+// the ioctl does (0, or -1 with errno), instead of the driver; an empty function restores the
+// driver. Set it only while no port is being opened.
+void SetTtySerialSource(std::function<int(int fd, unsigned long request, serial_struct& info)> fn);
 
 // Bytes written but not yet sent, or -1 when the driver cannot tell.
 int TtyOutputQueue(int fd);

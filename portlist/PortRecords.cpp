@@ -1,15 +1,17 @@
 #include "PortRecords.h"
 
-#include <algorithm>
 #include <cstring>
+#include <string_view>
+
+#include "UsbId.h"
 
 namespace {
 
-// The text up to its first NUL, cut to N - 1 bytes; the zeroed field keeps its terminator and the
-// zero tail.
+// The text up to its first NUL, cut to at most N - 1 bytes between two UTF-8 characters; the
+// zeroed field keeps its terminator and the zero tail.
 template <size_t N> void CopyField(char (&field)[N], const std::string& text) {
-    const size_t len = std::min(text.find('\0'), N - 1);
-    std::memcpy(field, text.data(), std::min(len, text.size()));
+    const std::string_view upToNul(text.c_str());
+    std::memcpy(field, upToNul.data(), Utf8FitLen(upToNul, N - 1));
 }
 
 } // namespace

@@ -12,5 +12,6 @@ struct TPortTexts {
 // Zeroes exactly `count` records from `items`.
 void ZeroRecords(TComPortInfo* items, int32_t count);
 
-// Fills a zeroed record: each text cut to its field less one byte, Valid := 1.
+// Fills a zeroed record: each text cut to its field less one byte at most, between two UTF-8
+// characters; Valid := 1.
 void FillRecord(TComPortInfo& record, const TPortTexts& texts);

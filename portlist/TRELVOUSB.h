@@ -3,8 +3,9 @@
 /* The port-listing library: lists the present serial ports of USB-serial adapters, or the ports
  * a connection configuration file names, into records the caller provides.
  *
- * Plain C interface, usable from C and C++. Calls must not overlap: the VID filter is
- * process-wide and unlocked, so a host calls from one thread at a time. */
+ * Plain C interface, usable from C (C99 and later) and C++ (C++11 and later). Calls must not
+ * overlap: the VID filter is process-wide and unlocked, so a host calls from one thread at a
+ * time. */
 #include <stddef.h>
 #include <stdint.h>
 
@@ -15,8 +16,8 @@ extern "C" {
 #define TRELVOUSB_API __attribute__((visibility("default")))
 
 /* One port. Every text is NUL-terminated with all bytes after the terminator zero; a longer
- * text is cut to its field less one byte. Texts are passed through as the system gives them
- * (UTF-8 here). */
+ * text is cut to at most its field less one byte, between two characters. Texts are passed
+ * through as the system gives them (UTF-8 here). */
 #pragma pack(push, 1)
 typedef struct TComPortInfo {
     char PortName[32];      /* "COM" and a number */
@@ -57,14 +58,24 @@ TRELVOUSB_API int32_t EnumComPorts(TComPortInfo* Items, int32_t MaxCount, int32_
 
 #ifdef __cplusplus
 } /* extern "C" */
-
-static_assert(sizeof(TComPortInfo) == 625, "the record is packed to 625 bytes");
-static_assert(offsetof(TComPortInfo, FriendlyName) == 32);
-static_assert(offsetof(TComPortInfo, Vid) == 288);
-static_assert(offsetof(TComPortInfo, Pid) == 296);
-static_assert(offsetof(TComPortInfo, Manufacturer) == 304);
-static_assert(offsetof(TComPortInfo, HardwareId) == 368);
-static_assert(offsetof(TComPortInfo, Valid) == 624);
 #endif
+
+/* The record's size and offsets, checked at compile time: a static assertion in C11 and C++11,
+ * and in C99 an array type whose size is negative when the check fails. */
+#if defined(__cplusplus)
+#define TRELVOUSB_LAYOUT_CHECK(cond, name) static_assert(cond, #name)
+#elif defined(__STDC_VERSION__) && __STDC_VERSION__ >= 201112L
+#define TRELVOUSB_LAYOUT_CHECK(cond, name) _Static_assert(cond, #name)
+#else
+#define TRELVOUSB_LAYOUT_CHECK(cond, name) typedef char TRELVOUSB_check_##name[(cond) ? 1 : -1]
+#endif
+TRELVOUSB_LAYOUT_CHECK(sizeof(TComPortInfo) == 625, record_packed_to_625_bytes);
+TRELVOUSB_LAYOUT_CHECK(offsetof(TComPortInfo, FriendlyName) == 32, FriendlyName_at_32);
+TRELVOUSB_LAYOUT_CHECK(offsetof(TComPortInfo, Vid) == 288, Vid_at_288);
+TRELVOUSB_LAYOUT_CHECK(offsetof(TComPortInfo, Pid) == 296, Pid_at_296);
+TRELVOUSB_LAYOUT_CHECK(offsetof(TComPortInfo, Manufacturer) == 304, Manufacturer_at_304);
+TRELVOUSB_LAYOUT_CHECK(offsetof(TComPortInfo, HardwareId) == 368, HardwareId_at_368);
+TRELVOUSB_LAYOUT_CHECK(offsetof(TComPortInfo, Valid) == 624, Valid_at_624);
+#undef TRELVOUSB_LAYOUT_CHECK
 
 #endif /* TRELVOUSB_H */

@@ -39,6 +39,15 @@ std::string UpperAscii(std::string text) {
     return text;
 }
 
+size_t Utf8FitLen(std::string_view text, size_t width) {
+    if (text.size() <= width) return text.size();
+    size_t n = width;
+    // Back off over continuation bytes (10xxxxxx) to the start of the character that the cut hits.
+    while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80)
+        --n;
+    return n;
+}
+
 std::string TrimText(const std::string& text) {
     size_t b = 0, e = text.size();
     while (b < e && IsBlankOrControl(static_cast<unsigned char>(text[b])))

@@ -4,11 +4,17 @@
 //
 // Text rules: upper-casing changes only the letters a..z; trimming removes every byte up to and
 // including the space (blanks and control characters) from both ends; comparisons are bytewise.
+#include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 std::string UpperAscii(std::string text);
 std::string TrimText(const std::string& text);
+
+// How many leading bytes of the UTF-8 text fit into width bytes without splitting a character:
+// a cut never leaves the lead bytes of a sequence without their continuation bytes.
+size_t Utf8FitLen(std::string_view text, size_t width);
 
 // Splits an upper-cased list setting into items at each ';' and at each run of blanks or control
 // characters; an item in double quotes may hold such characters (the quotes are dropped). Items

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <linux/serial.h>
 #include <mutex>
 #include <set>
 #include <string>
@@ -473,9 +474,7 @@ TEST_F(SPComm, NothingAClosedSessionPostedReachesTheHandlers) {
     root.Link("COM8", other.SlavePath());
     auto gone = std::make_unique<TComm>();
     gone->SetCommName("COM8");
-    gone->OnReceiveData = [this](TComm*, const uint8_t*, uint16_t) {
-        ADD_FAILURE() << "delivered after free";
-    };
+    gone->OnReceiveData = [](TComm*, const uint8_t*, uint16_t) { ADD_FAILURE() << "delivered after free"; };
     gone->OpenComm();
     ASSERT_NE(gone->Handle(), 0u);
     q.Pump();
@@ -590,4 +589,79 @@ TEST_F(SPCommCounters, LineErrorsAndModemChangesBecomeTheirEventsWithThePortsFla
     ASSERT_TRUE(PumpUntil(q, [&] { return !received.empty(); }));
     EXPECT_EQ(received, std::vector<uint8_t>{byte}) << "reading goes on after line errors";
     EXPECT_EQ(hangups, 0);
+}
+
+namespace {
+
+// The driver's serial settings (TIOCGSERIAL / TIOCSSERIAL), kept by the test per open port.
+class SPCommLatency : public SPComm {
+  protected:
+    struct TRequest {
+        int fd;
+        int flagsSet;
+    };
+    void SetUp() override {
+        SPComm::SetUp();
+        platform::SetTtySerialSource([this](int fd, unsigned long request, serial_struct& info) {
+            if (refuse) {
+                errno = ENOTTY; // what a pty or a CDC ACM port answers
+                return -1;
+            }
+            if (request == TIOCGSERIAL) {
+                info = serial_struct{};
+                info.flags = ASYNC_SKIP_TEST; // a flag of the driver's own, to be kept
+                info.xmit_fifo_size = 256;
+                return 0;
+            }
+            EXPECT_EQ(request, static_cast<unsigned long>(TIOCSSERIAL));
+            EXPECT_EQ(info.xmit_fifo_size, 256) << "the rest of the settings goes back as read";
+            requests.push_back({fd, info.flags});
+            return 0;
+        });
+    }
+    void TearDown() override {
+        SPComm::TearDown();
+        platform::SetTtySerialSource({});
+    }
+
+    bool refuse = false;
+    std::vector<TRequest> requests;
+};
+
+} // namespace
+
+TEST_F(SPCommLatency, EveryOpenAsksTheDriverForLowLatencyAndKeepsItsOtherFlags) {
+    for (int open = 1; open <= 3; ++open) {
+        OpenAndSettle();
+        ASSERT_EQ(requests.size(), static_cast<size_t>(open)) << "open " << open;
+        EXPECT_EQ(requests.back().fd, static_cast<int>(comm.Handle())) << "open " << open;
+        EXPECT_EQ(requests.back().flagsSet, ASYNC_SKIP_TEST | ASYNC_LOW_LATENCY) << "open " << open;
+        comm.CloseComm();
+    }
+}
+
+TEST_F(SPCommLatency, APortWhoseDriverHasNoLowLatencyOpensAndWorksAsAnyOther) {
+    refuse = true;
+    OpenAndSettle();
+    const auto sent = Pattern(300, 3);
+    ASSERT_TRUE(comm.SendCommData(sent.data(), static_cast<uint16_t>(sent.size())));
+    EXPECT_EQ(pty.Read(sent.size()), sent);
+    pty.Write(Pattern(20, 9));
+    ASSERT_TRUE(PumpUntil(q, [&] { return received.size() >= 20; }));
+    EXPECT_EQ(received, Pattern(20, 9));
+    EXPECT_EQ(hangups, 0);
+    EXPECT_TRUE(requests.empty());
+}
+
+TEST(SerialTty, APtyRefusesTheLowLatencyRequestAndStaysUsable) {
+    TDeviceRoot root;
+    TPty pty;
+    root.Link("COM3", pty.SlavePath());
+    const int fd = platform::OpenComTty("COM3");
+    ASSERT_GE(fd, 0);
+    EXPECT_FALSE(platform::RequestLowLatency(fd));
+    const uint8_t byte = 0x42;
+    EXPECT_EQ(::write(fd, &byte, 1), 1);
+    EXPECT_EQ(pty.Read(1), std::vector<uint8_t>{byte});
+    platform::CloseComTty(fd);
 }

@@ -135,6 +135,42 @@ TEST_F(EnumComPorts, ALongFriendlyNameIsCutToItsField) {
     EXPECT_TRUE(recs.UntouchedFrom(1));
 }
 
+TEST_F(EnumComPorts, ALongNameIsCutBetweenCharactersNeverInsideOne) {
+    struct Case {
+        const char* what;
+        std::string product, kept;
+    };
+    auto times = [](const std::string& text, int n) {
+        std::string out;
+        for (int i = 0; i < n; ++i)
+            out += text;
+        return out;
+    };
+    const std::vector<Case> cases{
+        {"two-byte characters, the cut in the middle of one", times("\xC3\xA9", 150), times("\xC3\xA9", 127)},
+        {"three-byte characters, the cut after a lead byte", "x" + times("\xE4\xB8\xAD", 100),
+         "x" + times("\xE4\xB8\xAD", 84)},
+        {"four-byte characters, the cut on a boundary", "abc" + times("\xF0\x9F\x94\x8C", 70),
+         "abc" + times("\xF0\x9F\x94\x8C", 63)},
+    };
+    for (size_t i = 0; i < cases.size(); ++i)
+        AddUsb(3 + static_cast<int>(i), "0403", "6001", cases[i].product);
+    const int n = static_cast<int>(cases.size());
+    TRecords recs(n);
+    int32_t count = -1;
+    ASSERT_EQ(lib.Enum(recs.Data(), n, &count), tlOk);
+    ASSERT_EQ(count, n);
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        const TComPortInfo& rec = recs.items[i];
+        EXPECT_EQ(std::string(rec.FriendlyName), c.kept) << c.what;
+        const size_t len = c.kept.size();
+        EXPECT_EQ(std::string(rec.FriendlyName + len, sizeof rec.FriendlyName - len),
+                  std::string(sizeof rec.FriendlyName - len, '\0'))
+            << c.what << ": zeros after the text";
+    }
+}
+
 TEST_F(EnumComPorts, ADeviceTreeThatCannotBeFollowedHidesOnlyThatPort) {
     fakedev::TPty broken;
     root.Link("COM2", broken.SlavePath());
