@@ -49,14 +49,33 @@ class TPageControl : public TControlOf<QTabWidget> {
     void SetActivePageIndex(int index) { setCurrentIndex(index); }
 };
 
+// One panel of a status bar: a text longer than the panel is cut in its middle, keeping the part
+// after its last folder separator (a file's name) whole where it fits, and shown whole as the
+// panel's tool tip.
+class TStatusPanel : public QLabel {
+  public:
+    explicit TStatusPanel(QWidget* parent);
+    // The whole text, as set.
+    const QString& WholeText() const { return whole_; }
+    void SetWholeText(const QString& text);
+
+  protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+  private:
+    void Fit();
+    QString whole_;
+};
+
 // A bar along the bottom of its parent with panels of fixed widths; the last panel takes the rest.
 class TStatusBar : public TControlOf<QFrame> {
   public:
     TStatusBar(QWidget* parent, const std::vector<int>& panelWidths);
     int PanelCount() const { return static_cast<int>(panels_.size()); }
-    std::string PanelText(int index) const { return StdStr(panels_.at(index)->text()); }
-    void SetPanelText(int index, const std::string& text) { panels_.at(index)->setText(QStr(text)); }
+    std::string PanelText(int index) const { return StdStr(panels_.at(index)->WholeText()); }
+    void SetPanelText(int index, const std::string& text) { panels_.at(index)->SetWholeText(QStr(text)); }
 
   private:
-    std::vector<QLabel*> panels_;
+    std::vector<TStatusPanel*> panels_;
 };

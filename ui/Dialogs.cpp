@@ -54,6 +54,26 @@ QStringList QtFilters(const std::string& filter) {
     return out;
 }
 
+// Whether every filter's text already names its patterns in brackets at its end, as
+// "All Binary Files (*.Bin)" does: then the dialog shows the texts alone, else Qt would show the
+// patterns twice.
+bool FilterTextsNamePatterns(const std::string& filter) {
+    const QStringList parts = QStr(filter).split('|');
+    static const QRegularExpression bracketed("\\([^()]*\\)\\s*$");
+    for (int i = 0; i + 1 < parts.size(); i += 2)
+        if (!bracketed.match(parts[i]).hasMatch()) return false;
+    return parts.size() > 1;
+}
+
+// The 1-based index of the filter that the dialog names `selected`: the whole filter, or its text
+// alone when the dialog hides the patterns; 0 for none.
+int FilterIndexOf(const std::string& filter, const QStringList& filters, const QString& selected) {
+    const QStringList parts = QStr(filter).split('|');
+    for (int i = 0; i < filters.size(); ++i)
+        if (filters[i] == selected || parts[2 * i].simplified() == selected.simplified()) return i + 1;
+    return 0;
+}
+
 // ".EXT" of the filter's one pattern "*.EXT"; empty for several patterns or a wildcard extension.
 QString FilterExtension(const std::string& filter, int index) {
     const QStringList parts = QStr(filter).split('|');
@@ -120,13 +140,14 @@ class TQtAnswerer : public IDialogAnswerer {
         qd.setFileMode(dialog.Kind == TFileDialogKind::fdOpen ? QFileDialog::ExistingFile
                                                               : QFileDialog::AnyFile);
         const QStringList filters = QtFilters(dialog.Filter);
+        qd.setOption(QFileDialog::HideNameFilterDetails, FilterTextsNamePatterns(dialog.Filter));
         qd.setNameFilters(filters);
         if (dialog.FilterIndex >= 1 && dialog.FilterIndex <= filters.size())
             qd.selectNameFilter(filters[dialog.FilterIndex - 1]);
         // The suffix follows the filter, so the dialog's overwrite question names the file written.
         const auto suffixOf = [&](const QString& nameFilter) {
             TFileDialog chosen = dialog;
-            chosen.FilterIndex = static_cast<int>(filters.indexOf(nameFilter)) + 1;
+            chosen.FilterIndex = FilterIndexOf(dialog.Filter, filters, nameFilter);
             qd.setDefaultSuffix(ExtensionFor(chosen).mid(1));
         };
         suffixOf(qd.selectedNameFilter());
@@ -135,7 +156,7 @@ class TQtAnswerer : public IDialogAnswerer {
             QObject::connect(files, &QFileSystemModel::directoryLoaded, &qd, [&qd] { FitDetailColumns(qd); });
         if (qd.exec() != QDialog::Accepted || qd.selectedFiles().isEmpty()) return false;
         dialog.FileName = StdStr(qd.selectedFiles().front());
-        dialog.FilterIndex = static_cast<int>(filters.indexOf(qd.selectedNameFilter())) + 1;
+        dialog.FilterIndex = FilterIndexOf(dialog.Filter, filters, qd.selectedNameFilter());
         return true;
     }
 };

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -106,13 +107,17 @@ class GangWindow : public ::testing::Test {
         return *window;
     }
 
+    // Pumps the port events until done holds; false when the real-time guard ran out first. Once a
+    // guard has run out, the case has failed: every later wait of it looks once and waits no more.
     bool PumpUntil(const std::function<bool()>& done, int guardMs = 20000) {
-        return zqsim::TSimUnit::WaitFor(
+        const bool held = zqsim::TSimUnit::WaitFor(
             [&] {
                 handOver.Pump();
                 return done();
             },
-            guardMs);
+            guardRanOut ? 0 : guardMs);
+        guardRanOut = guardRanOut || !held;
+        return held;
     }
     // 50 ms ticks until the search timer has stopped; each is taken once the units have answered
     // the last one, so that virtual time never runs ahead of their replies.
@@ -133,11 +138,18 @@ class GangWindow : public ::testing::Test {
             if (CommArr[u] && CommArr[u]->Handle() != 0 && (DevLinked[u] != 1 || UnitBusy[u])) return false;
         return true;
     }
-    // Searches at the first 50 ms tick and waits until the units in use are identified.
+    // Searches at the first 50 ms tick and waits until the units in use are identified; when they
+    // are not, the case ends here.
     void StartIdentified(std::vector<std::string> args = {}) {
         Start(std::move(args));
-        ASSERT_TRUE(TickTimer2UntilStopped());
-        ASSERT_EQ(DevCount, TotDev);
+        if (!TickTimer2UntilStopped()) EndCase("the units in use were never identified");
+        if (DevCount != TotDev)
+            EndCase("identified " + std::to_string(DevCount) + " of " + std::to_string(TotDev) + " units");
+    }
+    // A set-up wait that failed ends its case at once, also from a helper called without an
+    // assertion around it: the rest of the case would only fail on, waiting.
+    [[noreturn]] static void EndCase(const std::string& why) {
+        throw std::runtime_error("set-up failed: " + why);
     }
     void TickTimer1(int n) {
         for (int i = 0; i < n; ++i)
@@ -192,4 +204,5 @@ class GangWindow : public ::testing::Test {
     TDialogRecorder dialogs;
     std::unique_ptr<zqsim::TSimGang> gang;
     std::unique_ptr<TQuorinVyrPrg> window;
+    bool guardRanOut = false;
 };

@@ -38,8 +38,7 @@ class UnattendedRun : public GangWindow {
             ++runs;
             runner();
         };
-        ASSERT_TRUE(TickTimer2UntilStopped());
-        ASSERT_EQ(runs, 1);
+        if (!TickTimer2UntilStopped() || runs != 1) EndCase("the search never handed over once");
     }
     static void DownloadAndClose() {
         LoadImage();

@@ -64,15 +64,19 @@ class SimRigTest : public EngineTest {
         DevLinked[u] = 1;
         return *sims.back();
     }
-    // Runs the receive events until pred holds; false when the real-time guard ran out first.
+    // Runs the receive events until pred holds; false when the real-time guard ran out first. Once a
+    // guard has run out, the case has failed: every later wait of it looks once and waits no more.
     bool PumpUntil(const std::function<bool()>& pred, int guardMs = 20000) {
-        return zqsim::TSimUnit::WaitFor(
+        const bool held = zqsim::TSimUnit::WaitFor(
             [&] {
                 handOver.Pump();
                 return pred();
             },
-            guardMs);
+            guardRanOut ? 0 : guardMs);
+        guardRanOut = guardRanOut || !held;
+        return held;
     }
+    bool guardRanOut = false;
     bool PumpUntilIdle(uint8_t unit) {
         return PumpUntil([unit] { return UnitBusy[unit] == 0; });
     }
