@@ -9,6 +9,9 @@
 #include <set>
 #include <utility>
 
+#include <QCoreApplication>
+#include <QTimer>
+
 #include "ConfigLog.h"
 #include "GangWindowFixture.h"
 #include "Gauge.h"
@@ -888,6 +891,13 @@ class TStopInWait : public platform::TFixedClock {
     uint32_t waitMs_;
 };
 
+// A stop ends every event loop of the program, the next one started too (the boxes' and dialogs'
+// of later cases): a loop of the application's own takes that back.
+void TakeBackAppExit() {
+    QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+    QCoreApplication::exec();
+}
+
 // A stop signal that comes while the search waits (for the ports it opened, or for the units to
 // restart after their upgrades) lets nothing more out to a unit.
 TEST_F(UnattendedRun, AStopInsideTheSearchsWaitsSendsNothingMore) {
@@ -935,6 +945,7 @@ TEST_F(UnattendedRun, AStopInsideTheSearchsWaitsSendsNothingMore) {
             window->LookForStop();
             handOver.Pump();
         }
+        TakeBackAppExit();
         ASSERT_TRUE(Closed());
         EXPECT_EQ(ResultFile(), "Download Failed, Error=0x50.\r\n");
         EXPECT_TRUE(Logged("The run was stopped from outside!"));
