@@ -179,6 +179,7 @@ TEST_F(CmdLineFiles, AProjectWhoseSerialNumberGainIsTooLargeForTheUnitsEndsTheRu
         SnStep = 0x8000; // two units would need a step of 0x10000
         SnStart = 0x100;
         SnAddr = 0x3F00;
+        PrgModelCode = 0x4A; // the window's model code, which the project carries
         SavePrjFile(folder + "/GAIN.PZQ", 74, nullptr);
         ResetSharedState();
         Plug(units);

@@ -107,17 +107,30 @@ class GangWindow : public ::testing::Test {
         return *window;
     }
 
-    // Pumps the port events until done holds; false when the real-time guard ran out first. Once a
-    // guard has run out, the case has failed: every later wait of it looks once and waits no more.
+    // Pumps the port events until done holds; false when the real-time guard ran out first, or at
+    // once when a unit found a request malformed (a broken link: the case fails with that finding,
+    // not 20 s later). Once a wait has failed, the case has failed: every later wait of it looks
+    // once and waits no more.
     bool PumpUntil(const std::function<bool()>& done, int guardMs = 20000) {
+        std::string finding;
         const bool held = zqsim::TSimUnit::WaitFor(
             [&] {
                 handOver.Pump();
-                return done();
+                finding = FirstViolation();
+                return !finding.empty() || done();
             },
             guardRanOut ? 0 : guardMs);
-        guardRanOut = guardRanOut || !held;
-        return held;
+        if (!finding.empty()) ADD_FAILURE() << "a unit found a request malformed: " << finding;
+        guardRanOut = guardRanOut || !held || !finding.empty();
+        return held && finding.empty();
+    }
+    std::string FirstViolation() const {
+        if (!gang) return {};
+        for (int u = 0; u < gang->Count(); ++u) {
+            const auto v = gang->Unit(u).Violations();
+            if (!v.empty()) return "unit " + std::to_string(u) + ": " + v.front();
+        }
+        return {};
     }
     // 50 ms ticks until the search timer has stopped; each is taken once the units have answered
     // the last one, so that virtual time never runs ahead of their replies.

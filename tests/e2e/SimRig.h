@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "EngineTestKit.h"
@@ -64,17 +65,29 @@ class SimRigTest : public EngineTest {
         DevLinked[u] = 1;
         return *sims.back();
     }
-    // Runs the receive events until pred holds; false when the real-time guard ran out first. Once a
-    // guard has run out, the case has failed: every later wait of it looks once and waits no more.
+    // Runs the receive events until pred holds; false when the real-time guard ran out first, or at
+    // once when a unit found a request malformed (a broken link: the case fails with that finding,
+    // not 20 s later). Once a wait has failed, the case has failed: every later wait of it looks
+    // once and waits no more.
     bool PumpUntil(const std::function<bool()>& pred, int guardMs = 20000) {
+        std::string finding;
         const bool held = zqsim::TSimUnit::WaitFor(
             [&] {
                 handOver.Pump();
-                return pred();
+                finding = FirstViolation();
+                return !finding.empty() || pred();
             },
             guardRanOut ? 0 : guardMs);
-        guardRanOut = guardRanOut || !held;
-        return held;
+        if (!finding.empty()) ADD_FAILURE() << "a unit found a request malformed: " << finding;
+        guardRanOut = guardRanOut || !held || !finding.empty();
+        return held && finding.empty();
+    }
+    std::string FirstViolation() const {
+        for (size_t u = 0; u < sims.size(); ++u) {
+            const auto v = sims[u]->Violations();
+            if (!v.empty()) return "unit " + std::to_string(u) + ": " + v.front();
+        }
+        return {};
     }
     bool guardRanOut = false;
     bool PumpUntilIdle(uint8_t unit) {
