@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <stdexcept>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "IntText.h"
 #include "LanguagSX.h"
 #include "NoCasePath.h"
+#include "PortOpenFault.h"
 #include "SerialTty.h"
 
 const TUsbFilter UsbFilter{1, "0403;10C4;1A86", "", ""};
@@ -98,6 +100,17 @@ void TakeCfgLine(const std::string& line, const std::string& path) {
         TakeDevLine(line);
 }
 
+// Whether the port is free for the search; one the operator's account may not open is named with
+// the fix after what the method itself says of a port it leaves out (a port in use is normal and
+// stays unnamed).
+bool PortFree(const std::string& port, const std::function<void()>& leftOut = [] {}) {
+    int fault = 0;
+    if (platform::ExclusiveOpenTest(port, fault)) return true;
+    leftOut();
+    if (fault == EACCES || fault == EPERM) Info(PortOpenFaultText(port, fault));
+    return false;
+}
+
 void SetupApiDevice(const platform::TComPortNode& node, int& kept) {
     const platform::TComPortDevice dev = platform::ReadComPortDevice(node);
     std::string vid, pid;
@@ -107,7 +120,7 @@ void SetupApiDevice(const platform::TComPortNode& node, int& kept) {
     if (!BeginsWith(UpperAscii(name), "COM")) return;
     if (IsBluetoothPort(dev.HardwareId, dev.FriendlyName, dev.DeviceDesc)) return;
     if (UsbFilter.UsbFilterOn != 0 && !vid.empty() && !MatchVidPidFilter(vid, pid)) return;
-    if (!platform::ExclusiveOpenTest(name)) return;
+    if (!PortFree(name)) return;
     MainWnd->AddPortBoxItem(name);
     if (kept < MaxUnits) ComPortName[kept] = name;
     ++kept;
@@ -135,10 +148,7 @@ void RegistryEntry(const platform::TSerialMapEntry& entry) {
         return;
     }
     Info(DriverKindLine(port, entry.ValueName));
-    if (!platform::ExclusiveOpenTest(port)) {
-        Info("  " + port + " is not available (in use or access denied)");
-        return;
-    }
+    if (!PortFree(port, [&] { Info("  " + port + " is not available (in use or access denied)"); })) return;
     MainWnd->AddPortBoxItem(port);
     const int count = MainWnd->PortBoxItemCount();
     if (count >= 1 && count <= MaxUnits) ComPortName[count - 1] = port;

@@ -300,10 +300,16 @@ int TtyOutputQueue(int fd) {
 
 bool ExclusiveOpenTest(const std::string& comName) {
     int fault = 0;
+    return ExclusiveOpenTest(comName, fault);
+}
+
+bool ExclusiveOpenTest(const std::string& comName, int& fault) {
+    fault = 0;
     const int fd = OpenFreeDevice(comName, fault);
     if (fd < 0) return false;
     const bool ok = LockExclusive(fd);
     ::close(fd);
+    if (!ok) fault = EBUSY;
     return ok;
 }
 

@@ -85,6 +85,8 @@ void SetTtySerialSource(std::function<int(int fd, unsigned long request, serial_
 int TtyOutputQueue(int fd);
 
 // Opens the character device of the COM name exclusively and closes it again: true when it is free.
+// The second form tells why it is not, as OpenComTty does (an errno value).
 bool ExclusiveOpenTest(const std::string& comName);
+bool ExclusiveOpenTest(const std::string& comName, int& fault);
 
 } // namespace platform

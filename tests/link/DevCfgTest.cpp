@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "DefGlobals.h"
 #include "FakeDevices.h"
@@ -385,4 +388,64 @@ TEST_F(Detect, TheConnectionFileWinsOverDetectionWhenItExists) {
     std::filesystem::remove(root.Root() / "ConfigQkt.ini");
     EXPECT_FALSE(FindDevPorts()) << "detected ports";
     EXPECT_EQ(win.items, Lines{"COM3"});
+}
+
+namespace {
+
+// The port box items ("item COMn") and log lines of a detection run by a user outside the group
+// that owns the ttys: in a child that gives up root's rights (which ignore permissions) when the
+// test runs as root; what it found comes back through a pipe, one line each.
+std::string UnprivilegedDetection(TRecWindow& win, const std::filesystem::path& root, bool english) {
+    std::filesystem::permissions(root, std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+                                           std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
+                                           std::filesystem::perms::others_exec);
+    int fds[2];
+    if (::pipe(fds) != 0) return {};
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(1);
+        SetLangFlag(english ? 1 : 0);
+        DetectComPorts();
+        std::string out;
+        for (const std::string& l : win.items)
+            out += "item " + l + "\n";
+        for (const std::string& l : win.log)
+            out += l + "\n";
+        [[maybe_unused]] const ssize_t n = ::write(fds[1], out.data(), out.size());
+        ::_exit(0);
+    }
+    ::close(fds[1]);
+    std::string got;
+    char buf[512];
+    for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;)
+        got.append(buf, static_cast<size_t>(n));
+    ::close(fds[0]);
+    ::waitpid(pid, nullptr, 0);
+    return got;
+}
+
+} // namespace
+
+// A port the operator's account may not open is still left out, by either method, and the log
+// says why with the fix, in the language in force.
+TEST_F(Detect, APortTheUserMayNotOpenIsLeftOutWithTheFixNamed) {
+    TPty& barred = Usb(3, "0403");
+    TPty& free = Usb(4, "0403");
+    ASSERT_EQ(::chmod(barred.SlavePath().c_str(), 0), 0);
+    ASSERT_EQ(::chmod(free.SlavePath().c_str(), 0666), 0);
+    EXPECT_EQ(UnprivilegedDetection(win, root.Root(), true),
+              "item COM4\nCannot open COM3: permission denied, add the user to the group dialout!\n");
+    EXPECT_EQ(UnprivilegedDetection(win, root.Root(), false), "item COM4\n无法打开 COM3：没有权限，请将用户加入 dialout 组！\n");
+}
+
+TEST_F(Detect, ThroughTheSerialDeviceMapAPortTheUserMayNotOpenIsNamedWithTheFix) {
+    TPty& barred = Usb(3, "067B", "USB-Serial Controller", "pl2303"); // filtered: the map lists it
+    TPty& free = Usb(4, "067B", "USB-Serial Controller", "pl2303");
+    ASSERT_EQ(::chmod(barred.SlavePath().c_str(), 0), 0);
+    ASSERT_EQ(::chmod(free.SlavePath().c_str(), 0666), 0);
+    EXPECT_EQ(UnprivilegedDetection(win, root.Root(), true),
+              "item COM4\nDetecting COM ports using Registry method...\n"
+              "COM3 [\\Device\\ProlificSerial0]\n  COM3 is not available (in use or access denied)\n"
+              "Cannot open COM3: permission denied, add the user to the group dialout!\n"
+              "COM4 [\\Device\\ProlificSerial1]\n  COM4 is available\n");
 }
