@@ -22,6 +22,14 @@ TRollEntry& EntryOf(uint8_t unit, TRollMark mark) {
     return UnitRoll.Ports.back();
 }
 
+// The unit answered but is not linked: its upgrade runs, or it cannot be upgraded.
+void MarkAnsweredUnlinked(uint8_t unit, TRollMark mark) {
+    TRollEntry& e = EntryOf(unit, mark);
+    e.Mark = mark;
+    e.Linked = false;
+    e.Lost = false;
+}
+
 } // namespace
 
 void StartUnitRoll() {
@@ -44,17 +52,11 @@ void RollIdentified(uint8_t unit) {
 }
 
 void RollUpgrading(uint8_t unit) {
-    TRollEntry& e = EntryOf(unit, TRollMark::rmUpgrading);
-    e.Mark = TRollMark::rmUpgrading;
-    e.Linked = false;
-    e.Lost = false;
+    MarkAnsweredUnlinked(unit, TRollMark::rmUpgrading);
 }
 
 void RollNotUpgradable(uint8_t unit) {
-    TRollEntry& e = EntryOf(unit, TRollMark::rmNotUpgradable);
-    e.Mark = TRollMark::rmNotUpgradable;
-    e.Linked = false;
-    e.Lost = false;
+    MarkAnsweredUnlinked(unit, TRollMark::rmNotUpgradable);
 }
 
 void RollHungUp(uint8_t unit) {
